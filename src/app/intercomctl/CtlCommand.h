@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+// Exit status of intercomctl.
+namespace ExitCode {
+inline constexpr int Success = 0;
+inline constexpr int Failure = 1;   // the command ran and failed
+inline constexpr int BadArguments = 2;
+} // namespace ExitCode
+
+// Options that come before the command name.
+struct GlobalOptions
+{
+    QString home;              // replaces the program folder for the database and portset.ini
+    QString port;              // replaces the port of portset.ini
+    double pacingScale = 1.0;  // scales protocol waits; for simulators and benchmarks
+};
+
+struct CtlContext
+{
+    GlobalOptions options;
+    QStringList args; // the command's own arguments, its name excluded
+    QTextStream &out;
+    QTextStream &err;
+};
+
+struct CtlCommand
+{
+    QString name;
+    QString synopsis; // one line for --help
+    std::function<int(CtlContext &)> run;
+};
+
+// Prints "intercomctl: message" on standard error and returns the bad-arguments status.
+int badArguments(CtlContext &context, const QString &message);
+
+// The commands of each area, gathered by main().
+QList<CtlCommand> frameCommands();

@@ -1,0 +1,95 @@
+// intercomctl: the command-line front end on the same core as the desktop program.
+
+#include "intercomctl/CtlCommand.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+QList<CtlCommand> allCommands()
+{
+    QList<CtlCommand> commands;
+    commands += frameCommands();
+    return commands;
+}
+
+void printUsage(QTextStream &out)
+{
+    out << "usage: intercomctl [--home DIR] [--port NAME] [--pacing-scale F] COMMAND [ARGS]\n\n"
+           "Global options:\n"
+           "  --home DIR         folder holding database/ and portset.ini (default: the program's)\n"
+           "  --port NAME        serial port to use (default: the one in portset.ini)\n"
+           "  --pacing-scale F   scale every protocol wait by F (default 1; for simulators and\n"
+           "                     benchmarks only)\n\n"
+           "Commands:\n";
+    for (const CtlCommand &command : allCommands())
+        out << "  " << command.synopsis << '\n';
+    out.flush();
+}
+
+// Global options up to the command name; the rest goes to the command.
+bool parseGlobalOptions(QStringList &args, GlobalOptions &options, QString &problem)
+{
+    while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QStringLiteral("--help"))
+            return false;
+        if (args.isEmpty()) {
+            problem = QStringLiteral("%1 needs a value").arg(option);
+            return false;
+        }
+        const QString value = args.takeFirst();
+        if (option == QStringLiteral("--home")) {
+            options.home = value;
+        } else if (option == QStringLiteral("--port")) {
+            options.port = value;
+        } else if (option == QStringLiteral("--pacing-scale")) {
+            bool ok = false;
+            options.pacingScale = value.toDouble(&ok);
+            if (!ok || options.pacingScale < 0) {
+                problem = QStringLiteral("--pacing-scale needs a number of 0 or more");
+                return false;
+            }
+        } else {
+            problem = QStringLiteral("unknown option %1").arg(option);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("intercomctl"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList args = app.arguments().mid(1);
+    GlobalOptions options;
+    QString problem;
+    if (!parseGlobalOptions(args, options, problem) || args.isEmpty()) {
+        if (!problem.isEmpty()) {
+            err << "intercomctl: " << problem << Qt::endl;
+            return ExitCode::BadArguments;
+        }
+        printUsage(out);
+        return args.isEmpty() && !app.arguments().contains(QStringLiteral("--help"))
+                   ? ExitCode::BadArguments
+                   : ExitCode::Success;
+    }
+
+    const QString name = args.takeFirst();
+    for (const CtlCommand &command : allCommands()) {
+        if (command.name == name) {
+            CtlContext context{options, args, out, err};
+            return command.run(context);
+        }
+    }
+    err << "intercomctl: unknown command " << name << " (see intercomctl --help)" << Qt::endl;
+    return ExitCode::BadArguments;
+}

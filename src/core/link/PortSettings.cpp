@@ -1,0 +1,157 @@
+#include "link/PortSettings.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QSerialPortInfo>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList BaudRates = {
+    QStringLiteral("Custom"), QStringLiteral("110"),    QStringLiteral("300"),
+    QStringLiteral("600"),    QStringLiteral("1200"),   QStringLiteral("2400"),
+    QStringLiteral("4800"),   QStringLiteral("9600"),   QStringLiteral("14400"),
+    QStringLiteral("19200"),  QStringLiteral("38400"),  QStringLiteral("56000"),
+    QStringLiteral("57600"),  QStringLiteral("115200"), QStringLiteral("128000"),
+    QStringLiteral("256000")};
+const QStringList StopBitValues = {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")};
+const QStringList DataBitValues = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+                                   QStringLiteral("8")};
+const QStringList ParityValues = {QStringLiteral("None"), QStringLiteral("Odd"),
+                                  QStringLiteral("Even"), QStringLiteral("Mark"),
+                                  QStringLiteral("Space")};
+const QStringList FlowControlValues = {QStringLiteral("Hardware"), QStringLiteral("Software"),
+                                       QStringLiteral("None"), QStringLiteral("Custom")};
+
+// The listed spelling of value, or fallback when it is not listed (case ignored).
+QString canonical(const QString &value, const QStringList &listed, const QString &fallback)
+{
+    for (const QString &entry : listed) {
+        if (entry.compare(value.trimmed(), Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return fallback;
+}
+
+// Keys of one section, names lower-cased; INI files ignore case in names.
+QHash<QString, QString> readSection(const QString &iniPath, const QString &section)
+{
+    QHash<QString, QString> keys;
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    QTextStream in(&file);
+    bool inSection = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq <= 0 || line.startsWith(u';'))
+            continue;
+        keys.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    return keys;
+}
+
+} // namespace
+
+qint32 PortSettings::effectiveBaudRate() const
+{
+    if (baudRate.compare(QStringLiteral("Custom"), Qt::CaseInsensitive) == 0)
+        return customBaudRate;
+    bool ok = false;
+    const int rate = baudRate.toInt(&ok);
+    return ok ? rate : 9600;
+}
+
+QSerialPort::StopBits PortSettings::serialStopBits() const
+{
+    if (stopBits == QStringLiteral("1.5"))
+        return QSerialPort::OneAndHalfStop;
+    if (stopBits == QStringLiteral("2"))
+        return QSerialPort::TwoStop;
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::DataBits PortSettings::serialDataBits() const
+{
+    return static_cast<QSerialPort::DataBits>(dataBits.toInt());
+}
+
+QSerialPort::Parity PortSettings::serialParity() const
+{
+    static const QHash<QString, QSerialPort::Parity> parities = {
+        {QStringLiteral("None"), QSerialPort::NoParity},
+        {QStringLiteral("Odd"), QSerialPort::OddParity},
+        {QStringLiteral("Even"), QSerialPort::EvenParity},
+        {QStringLiteral("Mark"), QSerialPort::MarkParity},
+        {QStringLiteral("Space"), QSerialPort::SpaceParity}};
+    return parities.value(parity, QSerialPort::NoParity);
+}
+
+PortSettings loadPortSettings(const QString &iniPath, PortSettings current)
+{
+    const auto keys = readSection(iniPath, PortSettingsSection);
+    auto apply = [&](const char *key, auto &&assign) {
+        const auto it = keys.constFind(QString::fromLatin1(key).toLower());
+        if (it != keys.cend())
+            assign(it.value());
+    };
+    apply("Port", [&](const QString &v) { current.port = v; });
+    apply("BaudRate", [&](const QString &v) { current.baudRate = canonical(v, BaudRates, "9600"); });
+    apply("CustomBaudRate", [&](const QString &v) {
+        bool ok = false;
+        const int rate = v.toInt(&ok);
+        current.customBaudRate = ok && rate > 0 ? rate : 9600;
+    });
+    apply("StopBits", [&](const QString &v) { current.stopBits = canonical(v, StopBitValues, "1"); });
+    apply("DataBits", [&](const QString &v) { current.dataBits = canonical(v, DataBitValues, "8"); });
+    apply("Parity", [&](const QString &v) { current.parity = canonical(v, ParityValues, "None"); });
+    apply("FlowControl",
+          [&](const QString &v) { current.flowControl = canonical(v, FlowControlValues, "Custom"); });
+    return current;
+}
+
+Status savePortSettings(const QString &iniPath, const PortSettings &settings)
+{
+    QString text = QStringLiteral("[%1]\n").arg(PortSettingsSection);
+    auto key = [&](const QString &name, const QString &value) {
+        text += name + u'=' + value + u'\n';
+    };
+    key(QStringLiteral("Port"), settings.port);
+    key(QStringLiteral("BaudRate"), settings.baudRate);
+    if (settings.baudRate == QStringLiteral("Custom"))
+        key(QStringLiteral("CustomBaudRate"), QString::number(settings.customBaudRate));
+    key(QStringLiteral("StopBits"), settings.stopBits);
+    key(QStringLiteral("DataBits"), settings.dataBits);
+    key(QStringLiteral("Parity"), settings.parity);
+    key(QStringLiteral("FlowControl"), settings.flowControl);
+
+    QSaveFile file(iniPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
+        !file.commit())
+        return Error{QStringLiteral("Failed to store settings")};
+    return Status::success();
+}
+
+QStringList sortedPortNames(QStringList names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+QStringList availablePortNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names.append(info.portName());
+    return sortedPortNames(names);
+}

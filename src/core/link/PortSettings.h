@@ -1,0 +1,41 @@
+#pragma once
+
+// The serial line settings and their INI file, portset.ini, section cportGlj.
+
+#include "common/Result.h"
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+struct PortSettings
+{
+    QString port = QStringLiteral("COM1");
+    QString baudRate = QStringLiteral("9600"); // a listed rate or "Custom"
+    int customBaudRate = 9600;                 // used when baudRate is "Custom"
+    QString stopBits = QStringLiteral("1");
+    QString dataBits = QStringLiteral("8");
+    QString parity = QStringLiteral("None");
+    QString flowControl = QStringLiteral("Custom"); // DTR and RTS held on
+
+    qint32 effectiveBaudRate() const;
+    QSerialPort::StopBits serialStopBits() const;
+    QSerialPort::DataBits serialDataBits() const;
+    QSerialPort::Parity serialParity() const;
+
+    bool operator==(const PortSettings &) const = default;
+};
+
+inline const QString PortSettingsFileName = QStringLiteral("portset.ini");
+inline const QString PortSettingsSection = QStringLiteral("cportGlj");
+
+// Reads the section over current: a missing key keeps the current value, an
+// unrecognised value takes the key's default. A missing file returns current.
+PortSettings loadPortSettings(const QString &iniPath, PortSettings current = {});
+
+// Writes the section with its keys in their fixed order.
+Status savePortSettings(const QString &iniPath, const PortSettings &settings);
+
+// The serial ports the system reports, sorted as text without regard to case.
+QStringList availablePortNames();
+QStringList sortedPortNames(QStringList names);
