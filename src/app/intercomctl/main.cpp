@@ -12,6 +12,7 @@ QList<CtlCommand> allCommands()
 {
     QList<CtlCommand> commands;
     commands += frameCommands();
+    commands += storeCommands();
     return commands;
 }
 

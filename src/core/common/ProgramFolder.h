@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The folder below which the program keeps its files: the program's own folder, or the
+// folder given with --home (for read-only installs and tests). Ends in a separator.
+class ProgramFolder
+{
+public:
+    // home empty: the folder of the running program.
+    explicit ProgramFolder(const QString &home = {});
+
+    const QString &path() const { return m_path; }
+    QString portSettingsFile() const;   // portset.ini
+    QString databaseFolder() const;     // database/
+    QString databaseFile() const;       // database/indoorphone.mdb
+    QString helpFile() const;           // help/help.pdf
+    QString loadingPicture() const;     // image/loading.gif
+
+private:
+    QString m_path;
+};
