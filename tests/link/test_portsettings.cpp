@@ -1,0 +1,108 @@
+#include "link/PortSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString writeIni(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.filePath("portset.ini");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+} // namespace
+
+class TestPortSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesKeysInOrder()
+    {
+        QTemporaryDir dir;
+        PortSettings settings;
+        settings.port = "COM3";
+        QVERIFY(savePortSettings(dir.filePath("portset.ini"), settings).ok());
+        QFile file(dir.filePath("portset.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QString("[cportGlj]\nPort=COM3\nBaudRate=9600\nStopBits=1\nDataBits=8\nParity=None\n"
+                         "FlowControl=Custom\n"));
+
+        settings.baudRate = "Custom";
+        settings.customBaudRate = 31250;
+        QVERIFY(savePortSettings(dir.filePath("portset.ini"), settings).ok());
+        QCOMPARE(loadPortSettings(dir.filePath("portset.ini")), settings);
+    }
+
+    void readsValues_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("parity");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("19200") << QByteArray("[cportGlj]\nPort=COM2\nBaudRate=19200\n") << "19200" << 19200
+                               << "None" << "COM2";
+        QTest::newRow("unrecognised rate reads as 9600")
+            << QByteArray("[cportGlj]\nBaudRate=12345\n") << "9600" << 9600 << "None" << "COM1";
+        QTest::newRow("case ignored in names and values")
+            << QByteArray("[CPORTGLJ]\r\nbaudrate=custom\r\nCustomBaudRate=500\r\nPARITY=even\r\n") << "Custom" << 500
+            << "Even" << "COM1";
+        QTest::newRow("custom without its rate") << QByteArray("[cportGlj]\nBaudRate=Custom\n") << "Custom" << 9600
+                                                 << "None" << "COM1";
+        QTest::newRow("unrecognised parity") << QByteArray("[cportGlj]\nParity=Weird\n") << "9600" << 9600 << "None"
+                                             << "COM1";
+        QTest::newRow("other sections ignored")
+            << QByteArray("[other]\nBaudRate=300\n[cportGlj]\nPort=COM9\n") << "9600" << 9600 << "None" << "COM9";
+    }
+    void readsValues()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, baud);
+        QFETCH(int, rate);
+        QFETCH(QString, parity);
+        QFETCH(QString, port);
+        QTemporaryDir dir;
+        const PortSettings read = loadPortSettings(writeIni(dir, ini));
+        QCOMPARE(read.baudRate, baud);
+        QCOMPARE(read.effectiveBaudRate(), rate);
+        QCOMPARE(read.parity, parity);
+        QCOMPARE(read.port, port);
+    }
+
+    void missingKeysKeepCurrentValues()
+    {
+        QTemporaryDir dir;
+        PortSettings current;
+        current.port = "/dev/ttyUSB0";
+        current.stopBits = "2";
+        const PortSettings read = loadPortSettings(writeIni(dir, "[cportGlj]\nDataBits=7\n"), current);
+        QCOMPARE(read.port, QString("/dev/ttyUSB0"));
+        QCOMPARE(read.stopBits, QString("2"));
+        QCOMPARE(read.dataBits, QString("7"));
+        QCOMPARE(loadPortSettings(dir.filePath("absent.ini"), current), current);
+    }
+
+    void unwritableFileIsReported()
+    {
+        QTemporaryDir dir;
+        const Status saved = savePortSettings(dir.filePath("no/such/folder/portset.ini"), {});
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.error(), QString("Failed to store settings"));
+    }
+
+    void portNamesSortWithoutCase()
+    {
+        QCOMPARE(sortedPortNames({"COM2", "com10", "COM1", "ttyS0"}),
+                 (QStringList{"COM1", "com10", "COM2", "ttyS0"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortSettings)
+#include "test_portsettings.moc"
