@@ -1,0 +1,705 @@
+#include "store/DirectoryStore.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace {
+
+// Text columns ignore case in comparisons and ordering; STRICT makes an integer column refuse
+// a text that is not a number instead of storing it.
+const QStringList SchemaStatements = {
+    QStringLiteral("CREATE TABLE Tusers ("
+                   "Id TEXT COLLATE NOCASE PRIMARY KEY, "
+                   "EquipNum TEXT COLLATE NOCASE, "
+                   "type INTEGER, "
+                   "cn_name TEXT COLLATE NOCASE, "
+                   "Username TEXT COLLATE NOCASE, "
+                   "MacNO INTEGER, "
+                   "MacPort INTEGER, "
+                   "pwd TEXT COLLATE NOCASE, "
+                   "ring INTEGER, "
+                   "upfloor INTEGER, "
+                   "downfloor INTEGER DEFAULT 0"
+                   ") STRICT"),
+    QStringLiteral("CREATE TABLE Tcard ("
+                   "cardnumber TEXT COLLATE NOCASE UNIQUE, "
+                   "owner TEXT COLLATE NOCASE, "
+                   "lift TEXT COLLATE NOCASE"
+                   ") STRICT"),
+    // The card manager lists the cards of one phone or of a subtree.
+    QStringLiteral("CREATE INDEX TcardOwner ON Tcard(owner)"),
+    QStringLiteral("PRAGMA user_version = %1").arg(DirectoryStore::SchemaVersion),
+};
+
+const QStringList TusersColumns = {
+    QStringLiteral("Id"),      QStringLiteral("EquipNum"), QStringLiteral("type"),
+    QStringLiteral("cn_name"), QStringLiteral("Username"), QStringLiteral("MacNO"),
+    QStringLiteral("MacPort"), QStringLiteral("pwd"),      QStringLiteral("ring"),
+    QStringLiteral("upfloor"), QStringLiteral("downfloor")};
+const QStringList TcardColumns = {QStringLiteral("cardnumber"), QStringLiteral("owner"),
+                                  QStringLiteral("lift")};
+
+// Named columns rather than *, so that a file whose table lists them in another order reads
+// the same.
+const QString SelectNode = QStringLiteral("SELECT Id, EquipNum, type, cn_name, Username, MacNO, "
+                                          "MacPort, pwd, ring, upfloor, downfloor FROM Tusers ");
+const QString SelectCard = QStringLiteral("SELECT cardnumber, owner, lift FROM Tcard ");
+
+QAtomicInteger<quint64> connectionCounter;
+
+QString engineMessage(const QSqlError &error)
+{
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+
+Error notOpen()
+{
+    return Error{QStringLiteral("The directory database is not open.")};
+}
+
+// A LIKE pattern for every text that begins with prefix; wildcards in prefix match only
+// themselves.
+QString startsWith(const QString &prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 1);
+    for (QChar c : prefix) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern + u'%';
+}
+const QString LikeEscape = QStringLiteral(" ESCAPE '\\'");
+
+// Whether text begins with prefix as LIKE and the NOCASE collation see it: ASCII letters
+// without regard to case, every other character exactly.
+bool beginsWith(const QString &text, const QString &prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t a = text[i].unicode();
+        char16_t b = prefix[i].unicode();
+        if (a >= u'a' && a <= u'z')
+            a -= 32;
+        if (b >= u'a' && b <= u'z')
+            b -= 32;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// A column value as the text the store returns for it: numbers in decimal, null as empty.
+QString text(const QSqlQuery &query, int column)
+{
+    return query.value(column).toString();
+}
+
+NodeRow nodeFrom(const QSqlQuery &query)
+{
+    NodeRow row;
+    row.Id = text(query, 0);
+    row.EquipNum = text(query, 1);
+    const QVariant type = query.value(2);
+    row.type = type.isNull() ? -1 : type.toInt();
+    row.cn_name = text(query, 3);
+    row.Username = text(query, 4);
+    row.MacNO = text(query, 5);
+    row.MacPort = text(query, 6);
+    row.pwd = text(query, 7);
+    row.ring = text(query, 8);
+    row.upfloor = text(query, 9);
+    row.downfloor = text(query, 10);
+    return row;
+}
+
+CardRow cardFrom(const QSqlQuery &query)
+{
+    return {text(query, 0), text(query, 1), text(query, 2)};
+}
+
+// Numeric columns are bound as the text given; a null text binds SQL NULL.
+QVariant bindText(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+DirectoryStore::DirectoryStore()
+    : m_connectionName(QStringLiteral("DirectoryStore-%1").arg(++connectionCounter))
+{}
+
+DirectoryStore::~DirectoryStore()
+{
+    close();
+}
+
+bool DirectoryStore::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void DirectoryStore::close()
+{
+    if (!m_db.isValid())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_transactionDepth = 0;
+}
+
+Status DirectoryStore::open(const QString &file)
+{
+    close();
+    m_file = file;
+    const QFileInfo info(file);
+    const bool exists = info.exists();
+    if (!exists && !QDir().mkpath(info.absolutePath()))
+        return Error{QStringLiteral("Cannot create the folder %1 for the directory database.")
+                         .arg(QDir::toNativeSeparators(info.absolutePath()))};
+
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(file);
+    if (!m_db.open()) {
+        const QString message = engineMessage(m_db.lastError());
+        close();
+        return Error{QStringLiteral("Cannot open the directory database %1: %2")
+                         .arg(QDir::toNativeSeparators(file), message)};
+    }
+
+    Status ready = exists ? checkSchema() : createSchema();
+    if (!ready) {
+        close();
+        // A file we just made and could not finish would be refused at the next start.
+        if (!exists)
+            QFile::remove(file);
+    }
+    return ready;
+}
+
+Status DirectoryStore::createSchema()
+{
+    Status made = inTransaction([this]() -> Status {
+        for (const QString &statement : SchemaStatements) {
+            if (auto done = run(statement); !done)
+                return Error{done.error()};
+        }
+        return Status::success();
+    });
+    if (!made)
+        return Error{QStringLiteral("Cannot create the directory database %1: %2")
+                         .arg(QDir::toNativeSeparators(m_file), made.error())};
+    return made;
+}
+
+Status DirectoryStore::checkSchema()
+{
+    const QString file = QDir::toNativeSeparators(m_file);
+    auto refuse = [&file](const QString &why) {
+        return Error{QStringLiteral("%1 is not a directory database: %2").arg(file, why)};
+    };
+
+    auto version = run(QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return refuse(version.error());
+    if (version.value().next() && version->value(0).toInt() > SchemaVersion)
+        return Error{QStringLiteral("%1 was made by a newer version of the program (schema %2).")
+                         .arg(file)
+                         .arg(version->value(0).toInt())};
+
+    const std::pair<QString, const QStringList *> tables[] = {
+        {QStringLiteral("Tusers"), &TusersColumns}, {QStringLiteral("Tcard"), &TcardColumns}};
+    for (const auto &[table, columns] : tables) {
+        auto info = run(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        if (!info)
+            return refuse(info.error());
+        QStringList present;
+        while (info.value().next())
+            present << info->value(0).toString();
+        if (present.isEmpty())
+            return refuse(QStringLiteral("it has no table %1.").arg(table));
+        for (const QString &column : *columns) {
+            if (!present.contains(column, Qt::CaseInsensitive))
+                return refuse(QStringLiteral("table %1 has no column %2.").arg(table, column));
+        }
+    }
+    return Status::success();
+}
+
+Status DirectoryStore::inTransaction(const std::function<Status()> &work)
+{
+    if (!isOpen())
+        return notOpen();
+    const QString savepoint = QStringLiteral("unit%1").arg(m_transactionDepth + 1);
+    if (auto begun = run(QStringLiteral("SAVEPOINT ") + savepoint); !begun)
+        return Error{begun.error()};
+
+    auto undo = [&] {
+        run(QStringLiteral("ROLLBACK TO ") + savepoint);
+        run(QStringLiteral("RELEASE ") + savepoint);
+    };
+    ++m_transactionDepth;
+    Status outcome;
+    try {
+        outcome = work();
+    } catch (...) {
+        --m_transactionDepth;
+        undo();
+        throw;
+    }
+    --m_transactionDepth;
+
+    if (outcome) {
+        auto kept = run(QStringLiteral("RELEASE ") + savepoint);
+        if (kept)
+            return outcome;
+        outcome = Error{kept.error()};
+    }
+    undo();
+    return outcome;
+}
+
+Result<QSqlQuery> DirectoryStore::run(const QString &statement, const QVariantList &values) const
+{
+    if (!isOpen())
+        return notOpen();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return Error{engineMessage(query.lastError())};
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec())
+        return Error{engineMessage(query.lastError())};
+    return query;
+}
+
+Result<QList<NodeRow>> DirectoryStore::nodeRows(const QString &statement,
+                                                const QVariantList &values) const
+{
+    auto query = run(statement, values);
+    if (!query)
+        return Error{query.error()};
+    QList<NodeRow> rows;
+    while (query.value().next())
+        rows.append(nodeFrom(*query));
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return rows;
+}
+
+Result<QList<CardRow>> DirectoryStore::cardRows(const QString &statement,
+                                                const QVariantList &values) const
+{
+    auto query = run(statement, values);
+    if (!query)
+        return Error{query.error()};
+    QList<CardRow> rows;
+    while (query.value().next())
+        rows.append(cardFrom(*query));
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return rows;
+}
+
+Result<bool> DirectoryStore::anyRow(const QString &statement, const QVariantList &values) const
+{
+    auto query = run(QStringLiteral("SELECT EXISTS (%1)").arg(statement), values);
+    if (!query)
+        return Error{query.error()};
+    if (!query.value().next())
+        return Error{engineMessage(query->lastError())};
+    return query->value(0).toBool();
+}
+
+Result<int> DirectoryStore::count(const QString &statement, const QVariantList &values) const
+{
+    auto query = run(QStringLiteral("SELECT count(*) FROM (%1)").arg(statement), values);
+    if (!query)
+        return Error{query.error()};
+    if (!query.value().next())
+        return Error{engineMessage(query->lastError())};
+    return query->value(0).toInt();
+}
+
+// --- Nodes ---
+
+Result<QList<NodeRow>> DirectoryStore::communities() const
+{
+    return nodeRows(SelectNode + QStringLiteral("WHERE type = 0 ORDER BY Id"), {});
+}
+
+Result<QList<NodeRow>> DirectoryStore::children(const QString &parentId, int kind) const
+{
+    return nodeRows(SelectNode + QStringLiteral("WHERE type = ? AND Id LIKE ?") + LikeEscape +
+                        QStringLiteral(" ORDER BY Id"),
+                    {kind, startsWith(parentId)});
+}
+
+Result<std::optional<NodeRow>> DirectoryStore::nodeById(const QString &id) const
+{
+    auto rows = nodeRows(SelectNode + QStringLiteral("WHERE Id = ?"), {id});
+    if (!rows)
+        return Error{rows.error()};
+    if (rows->isEmpty())
+        return std::optional<NodeRow>();
+    return std::optional<NodeRow>(rows->first());
+}
+
+Result<DirectoryTree> DirectoryStore::readTree() const
+{
+    auto query = run(SelectNode + QStringLiteral("ORDER BY Id"));
+    if (!query)
+        return Error{query.error()};
+
+    // In Id order every node whose Id begins another's comes before it, and the nodes whose
+    // Ids begin the current row's form a chain: keep that chain of open communities and
+    // blocks, dropping those that do not begin the current row. A well-formed directory has
+    // one community and one block open at a time; a stray Id may have more, and then the row
+    // goes under each, as the per-level queries would put it.
+    struct Open
+    {
+        QString id;
+        int kind;
+        QList<std::pair<qsizetype, qsizetype>> places; // (community, block) indexes in tree
+    };
+    std::vector<Open> chain;
+    DirectoryTree tree;
+
+    while (query.value().next()) {
+        NodeRow row = nodeFrom(*query);
+        while (!chain.empty() && !beginsWith(row.Id, chain.back().id))
+            chain.pop_back();
+
+        if (row.type == NodeKind::Community) {
+            const qsizetype c = tree.communities.size();
+            chain.push_back({row.Id, NodeKind::Community, {{c, -1}}});
+            tree.communities.append(CommunityNode{std::move(row), {}});
+        } else if (row.type == NodeKind::Block) {
+            Open block{row.Id, NodeKind::Block, {}};
+            for (const Open &open : chain) {
+                if (open.kind != NodeKind::Community)
+                    continue;
+                const qsizetype c = open.places.first().first;
+                auto &blocks = tree.communities[c].blocks;
+                block.places.append({c, blocks.size()});
+                blocks.append(BlockNode{row, {}});
+            }
+            if (!block.places.isEmpty())
+                chain.push_back(std::move(block));
+        } else if (row.type == NodeKind::IndoorPhone) {
+            for (const Open &open : chain) {
+                if (open.kind != NodeKind::Block)
+                    continue;
+                for (const auto &[c, b] : open.places)
+                    tree.communities[c].blocks[b].indoorPhones.append(row);
+            }
+        }
+    }
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return tree;
+}
+
+Result<DirectoryTree> DirectoryStore::readTreeByLevels() const
+{
+    auto communityRows = communities();
+    if (!communityRows)
+        return Error{communityRows.error()};
+    DirectoryTree tree;
+    for (NodeRow &communityRow : communityRows.value()) {
+        CommunityNode community{std::move(communityRow), {}};
+        auto blockRows = children(community.row.Id, NodeKind::Block);
+        if (!blockRows)
+            return Error{blockRows.error()};
+        for (NodeRow &blockRow : blockRows.value()) {
+            auto phones = children(blockRow.Id, NodeKind::IndoorPhone);
+            if (!phones)
+                return Error{phones.error()};
+            community.blocks.append(BlockNode{std::move(blockRow), std::move(phones.value())});
+        }
+        tree.communities.append(std::move(community));
+    }
+    return tree;
+}
+
+Result<QString> DirectoryStore::nextNumber(int kind, const QString &parentId) const
+{
+    QString statement = QStringLiteral("SELECT EquipNum FROM Tusers WHERE type = ? ");
+    QVariantList values{kind};
+    if (kind != NodeKind::Community) {
+        statement += QStringLiteral("AND Id LIKE ?") + LikeEscape;
+        values << startsWith(parentId);
+    }
+    statement += QStringLiteral(" ORDER BY EquipNum DESC LIMIT 1");
+    auto query = run(statement, values);
+    if (!query)
+        return Error{query.error()};
+    if (!query.value().next()) {
+        if (query->lastError().isValid())
+            return Error{engineMessage(query->lastError())};
+        return QStringLiteral("0001");
+    }
+    bool isNumber = false;
+    const int highest = query->value(0).toString().toInt(&isNumber);
+    return QString::asprintf("%4.4d", (isNumber ? highest : 0) + 1);
+}
+
+Result<DistributorPort> DirectoryStore::nextFreePort(const QString &blockId) const
+{
+    auto query =
+        run(QStringLiteral("SELECT MacNO, MacPort FROM Tusers WHERE type = 2 AND Id LIKE ?") +
+                LikeEscape + QStringLiteral(" ORDER BY MacNO DESC, MacPort DESC LIMIT 1"),
+            {startsWith(blockId)});
+    if (!query)
+        return Error{query.error()};
+    if (!query.value().next()) {
+        if (query->lastError().isValid())
+            return Error{engineMessage(query->lastError())};
+        return DistributorPort{1, 1};
+    }
+    const int distributor = query->value(0).toInt();
+    const int port = query->value(1).toInt();
+    if (port >= 4)
+        return DistributorPort{distributor + 1, 1};
+    return DistributorPort{distributor, port + 1};
+}
+
+Status DirectoryStore::insertNode(const NodeRow &node)
+{
+    auto done =
+        run(QStringLiteral("INSERT INTO Tusers (Id, EquipNum, type, cn_name, Username, MacNO, "
+                           "MacPort, pwd, ring, upfloor, downfloor) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {node.Id, node.EquipNum, node.type, node.cn_name, node.Username, bindText(node.MacNO),
+             bindText(node.MacPort), node.pwd, bindText(node.ring), bindText(node.upfloor),
+             bindText(node.downfloor)});
+    return done ? Status::success() : Status(Error{done.error()});
+}
+
+Status DirectoryStore::insertNodeWithDefaultDownfloor(const NodeRow &node)
+{
+    auto done =
+        run(QStringLiteral("INSERT INTO Tusers (Id, EquipNum, type, cn_name, Username, MacNO, "
+                           "MacPort, pwd, ring, upfloor) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {node.Id, node.EquipNum, node.type, node.cn_name, node.Username, bindText(node.MacNO),
+             bindText(node.MacPort), node.pwd, bindText(node.ring), bindText(node.upfloor)});
+    return done ? Status::success() : Status(Error{done.error()});
+}
+
+Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
+{
+    QString statement =
+        QStringLiteral("UPDATE Tusers SET Id = ?, cn_name = ?, EquipNum = ?, Username = ?");
+    QVariantList values{node.Id, node.cn_name, node.EquipNum, node.Username};
+    switch (node.type) {
+    case NodeKind::Community:
+        break;
+    case NodeKind::Block:
+        statement += QStringLiteral(", upfloor = ?, downfloor = ?");
+        values << bindText(node.upfloor) << bindText(node.downfloor);
+        break;
+    case NodeKind::IndoorPhone:
+        statement += QStringLiteral(", MacNO = ?, MacPort = ?, pwd = ?, ring = ?, upfloor = ?");
+        values << bindText(node.MacNO) << bindText(node.MacPort) << node.pwd << bindText(node.ring)
+               << bindText(node.upfloor);
+        break;
+    default:
+        return Error{QStringLiteral("A node of kind %1 cannot be changed.").arg(node.type)};
+    }
+    statement += QStringLiteral(" WHERE Id = ?");
+    values << oldId;
+
+    return inTransaction([&]() -> Status {
+        auto changed = run(statement, values);
+        if (!changed)
+            return Error{changed.error()};
+        if (changed->numRowsAffected() == 0)
+            return Error{QStringLiteral("There is no node with the Id %1.").arg(oldId)};
+        if (node.Id == oldId)
+            return Status::success();
+
+        // The rows below keep their own groups after the node's Id; the node's own row already
+        // carries the new Id. An indoor phone has nothing below it.
+        const int keepFrom = int(oldId.size()) + 1;
+        if (node.type != NodeKind::IndoorPhone) {
+            auto moved =
+                run(QStringLiteral("UPDATE Tusers SET Id = ? || substr(Id, ?) WHERE Id LIKE ?") +
+                        LikeEscape,
+                    {node.Id, keepFrom, startsWith(oldId)});
+            if (!moved)
+                return Error{moved.error()};
+        }
+        // Cards belong to indoor phones by Id; without this they would lose their phone, and a
+        // phone made later under the old Id would take them over.
+        auto cards =
+            node.type == NodeKind::IndoorPhone
+                ? run(QStringLiteral("UPDATE Tcard SET owner = ? WHERE owner = ?"),
+                      {node.Id, oldId})
+                : run(QStringLiteral(
+                          "UPDATE Tcard SET owner = ? || substr(owner, ?) WHERE owner LIKE ?") +
+                          LikeEscape,
+                      {node.Id, keepFrom, startsWith(oldId)});
+        if (!cards)
+            return Error{cards.error()};
+        return Status::success();
+    });
+}
+
+Status DirectoryStore::deleteNode(const QString &id, int kind)
+{
+    return inTransaction([&]() -> Status {
+        if (kind == NodeKind::Block) {
+            if (auto phones = deleteIndoorPhones(id); !phones)
+                return Error{phones.error()};
+        }
+        auto own = run(QStringLiteral("DELETE FROM Tusers WHERE Id = ?"), {id});
+        return own ? Status::success() : Status(Error{own.error()});
+    });
+}
+
+Result<int> DirectoryStore::deleteChildren(const QString &parentId, int kind)
+{
+    auto done = run(QStringLiteral("DELETE FROM Tusers WHERE type = ? AND Id LIKE ?") + LikeEscape,
+                    {kind, startsWith(parentId)});
+    if (!done)
+        return Error{done.error()};
+    return done->numRowsAffected();
+}
+
+// --- Indoor phones of a block ---
+
+Result<int> DirectoryStore::countIndoorPhones(const QString &blockId) const
+{
+    return count(QStringLiteral("SELECT 1 FROM Tusers WHERE type = 2 AND Id LIKE ?") + LikeEscape,
+                 {startsWith(blockId)});
+}
+
+Result<QList<NodeRow>> DirectoryStore::indoorPhonesByHostName(const QString &nodeId) const
+{
+    return nodeRows(SelectNode + QStringLiteral("WHERE type = 2 AND Id LIKE ?") + LikeEscape +
+                        QStringLiteral(" ORDER BY Username, Id"),
+                    {startsWith(nodeId)});
+}
+
+Result<int> DirectoryStore::deleteIndoorPhones(const QString &blockId)
+{
+    return deleteChildren(blockId, NodeKind::IndoorPhone);
+}
+
+Result<bool> DirectoryStore::hostNameUsed(const QString &blockId, const QString &hostName) const
+{
+    return anyRow(QStringLiteral("SELECT 1 FROM Tusers WHERE type = 2 AND Id LIKE ?") + LikeEscape +
+                      QStringLiteral(" AND Username = ?"),
+                  {startsWith(blockId), hostName});
+}
+
+Result<int> DirectoryStore::countHostNamesWithInitial(const QString &blockId, QChar initial) const
+{
+    // LIKE folds only ASCII letters; asking for both cases counts any other letter as well.
+    const QString lower = startsWith(QString(initial).toLower());
+    const QString upper = startsWith(QString(initial).toUpper());
+    return count(QStringLiteral("SELECT 1 FROM Tusers WHERE type = 2 AND Id LIKE ?") + LikeEscape +
+                     QStringLiteral(" AND (Username LIKE ?") + LikeEscape +
+                     QStringLiteral(" OR Username LIKE ?") + LikeEscape + QStringLiteral(")"),
+                 {startsWith(blockId), lower, upper});
+}
+
+Result<bool> DirectoryStore::roomUsed(const QString &blockId, const QString &roomNumber) const
+{
+    return anyRow(QStringLiteral("SELECT 1 FROM Tusers WHERE Id = ?"),
+                  {blockId + roomNumber.rightJustified(4, u'0')});
+}
+
+Result<bool> DirectoryStore::portUsed(const QString &blockId, int distributor, int port) const
+{
+    return anyRow(QStringLiteral("SELECT 1 FROM Tusers WHERE type = 2 AND Id LIKE ?") + LikeEscape +
+                      QStringLiteral(" AND MacNO = ? AND MacPort = ?"),
+                  {startsWith(blockId), distributor, port});
+}
+
+Result<ExportTable> DirectoryStore::exportRows(const QString &blockId) const
+{
+    auto query =
+        run(QStringLiteral("SELECT EquipNum AS indoorphone, Username AS Username, upfloor AS "
+                           "Floor, MacNO, MacPort, pwd AS Password, ring FROM Tusers "
+                           "WHERE type = 2 AND Id LIKE ?") +
+                LikeEscape + QStringLiteral(" ORDER BY EquipNum"),
+            {startsWith(blockId)});
+    if (!query)
+        return Error{query.error()};
+    ExportTable table;
+    table.titles = {QStringLiteral("indoorphone"), QStringLiteral("Username"),
+                    QStringLiteral("Floor"),       QStringLiteral("MacNO"),
+                    QStringLiteral("MacPort"),     QStringLiteral("Password"),
+                    QStringLiteral("ring")};
+    while (query.value().next()) {
+        QVariantList cells;
+        for (int column = 0; column < table.titles.size(); ++column)
+            cells << query->value(column);
+        table.rows << cells;
+    }
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return table;
+}
+
+// --- Cards ---
+
+Result<std::optional<CardRow>> DirectoryStore::cardByNumber(const QString &cardNumber) const
+{
+    auto rows = cardRows(SelectCard + QStringLiteral("WHERE cardnumber = ?"), {cardNumber});
+    if (!rows)
+        return Error{rows.error()};
+    if (rows->isEmpty())
+        return std::optional<CardRow>();
+    return std::optional<CardRow>(rows->first());
+}
+
+Result<QList<CardRow>> DirectoryStore::cardsOfOwner(const QString &ownerId) const
+{
+    return cardRows(SelectCard + QStringLiteral("WHERE owner = ? ORDER BY rowid"), {ownerId});
+}
+
+Result<QList<CardRow>> DirectoryStore::cardsBelow(const QString &nodeId) const
+{
+    return cardRows(SelectCard + QStringLiteral("WHERE owner LIKE ?") + LikeEscape +
+                        QStringLiteral(" ORDER BY rowid"),
+                    {startsWith(nodeId)});
+}
+
+Status DirectoryStore::insertCard(const CardRow &card)
+{
+    auto done = run(QStringLiteral("INSERT INTO Tcard (cardnumber, owner, lift) VALUES (?, ?, ?)"),
+                    {card.cardnumber, card.owner, card.lift});
+    return done ? Status::success() : Status(Error{done.error()});
+}
+
+Status DirectoryStore::updateCard(const CardRow &card)
+{
+    auto done = run(QStringLiteral("UPDATE Tcard SET owner = ?, lift = ? WHERE cardnumber = ?"),
+                    {card.owner, card.lift, card.cardnumber});
+    if (!done)
+        return Error{done.error()};
+    if (done->numRowsAffected() == 0)
+        return Error{QStringLiteral("There is no card %1.").arg(card.cardnumber)};
+    return Status::success();
+}
+
+Status DirectoryStore::deleteCard(const QString &cardNumber)
+{
+    auto done = run(QStringLiteral("DELETE FROM Tcard WHERE cardnumber = ?"), {cardNumber});
+    return done ? Status::success() : Status(Error{done.error()});
+}

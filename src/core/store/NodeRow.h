@@ -1,0 +1,87 @@
+#pragma once
+
+// The values kept in the directory's two tables, Tusers and Tcard, and the tree they form.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// The kind of a node, column Tusers.type.
+namespace NodeKind {
+inline constexpr int Community = 0;
+inline constexpr int Block = 1;
+inline constexpr int IndoorPhone = 2;
+} // namespace NodeKind
+
+// One row of Tusers. Besides the kind, the numeric columns are carried as text, as dialogs,
+// sheets and the detail panel hold them: the store converts a numeric text and refuses one
+// that is not a number. A number read back is its decimal text; a missing value is empty.
+struct NodeRow
+{
+    QString Id;       // parent's Id + own number in four characters
+    QString EquipNum; // community, door-station or room number
+    int type = NodeKind::Community;
+    QString cn_name;   // the node's text in the tree
+    QString Username;  // host name of an indoor phone
+    QString MacNO;     // distributor 1..253
+    QString MacPort;   // distributor port 1..4
+    QString pwd;       // four-digit password, leading zeros kept
+    QString ring;      // ring type 1..3
+    QString upfloor;   // block: floors above ground; indoor phone: its floor
+    QString downfloor; // block: floors below ground
+
+    bool operator==(const NodeRow &) const = default;
+};
+
+// One row of Tcard.
+struct CardRow
+{
+    QString cardnumber; // ten digits, leading zeros kept
+    QString owner;      // Id of the owning indoor phone
+    QString lift;       // 18 hexadecimal characters: the floors the card may reach
+
+    bool operator==(const CardRow &) const = default;
+};
+
+// A distributor and one of its ports.
+struct DistributorPort
+{
+    int distributor = 1;
+    int port = 1;
+
+    bool operator==(const DistributorPort &) const = default;
+};
+
+// The whole directory as the tree shows it: communities, their blocks, the blocks' indoor
+// phones, each level in Id order.
+struct BlockNode
+{
+    NodeRow row;
+    QList<NodeRow> indoorPhones;
+
+    bool operator==(const BlockNode &) const = default;
+};
+
+struct CommunityNode
+{
+    NodeRow row;
+    QList<BlockNode> blocks;
+
+    bool operator==(const CommunityNode &) const = default;
+};
+
+struct DirectoryTree
+{
+    QList<CommunityNode> communities;
+
+    bool isEmpty() const { return communities.isEmpty(); }
+    bool operator==(const DirectoryTree &) const = default;
+};
+
+// A block's indoor phones in the seven-column sheet layout: the titles of the first row, then
+// one row per phone with numbers as integers, texts as texts and a missing value as null.
+struct ExportTable
+{
+    QStringList titles;
+    QList<QVariantList> rows;
+};
