@@ -1,0 +1,296 @@
+#include "app/Unit_main.h"
+
+#include "app/Unit_about.h"
+#include "cards/Unit_CardManage.h"
+#include "common/Icons.h"
+#include "common/Prompt.h"
+#include "exchange/Unit_backup.h"
+#include "link/Unit_login.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Designed captions of the detail panel's rows, top to bottom.
+const QStringList PanelCaptions = {QStringLiteral("Community"),   QStringLiteral("Door Station"),
+                                   QStringLiteral("Floor No."),   QStringLiteral("Distributor"),
+                                   QStringLiteral("Port No."),    QStringLiteral("Password"),
+                                   QStringLiteral("Ring")};
+
+QAction *menuItem(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+Tfrm_main::Tfrm_main(const ProgramFolder &folder, SerialLink &link, QWidget *parent)
+    : QMainWindow(parent), m_folder(folder), m_link(link)
+{
+    setObjectName(QStringLiteral("frm_main"));
+    setWindowTitle(QStringLiteral("Tools"));
+    setWindowIcon(Icons::application());
+
+    buildMenus();
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(6, 0, 6, 6);
+    buildToolBar(right);
+    rightLayout->addWidget(buildDetailPanel());
+    rightLayout->addStretch();
+
+    auto *splitter = new QSplitter(this);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(buildTreePane());
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({230, 370});
+    setCentralWidget(splitter);
+
+    statusPanel0 = new QLabel(this);
+    statusPanel0->setMinimumWidth(200);
+    statusPanel1 = new QLabel(this);
+    statusPanel1->setMinimumWidth(50);
+    statusBar()->addWidget(statusPanel0);
+    statusBar()->addWidget(statusPanel1, 1);
+
+    resize(640, 550);
+}
+
+Tfrm_main::~Tfrm_main() = default;
+
+void Tfrm_main::buildMenus()
+{
+    QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
+    SetCOM1 = menuItem(system, QStringLiteral("SetCOM1"), QStringLiteral("Set COM"));
+    QMenu *cardMenu = menuBar()->addMenu(QStringLiteral("Card"));
+    cardmanage1 = menuItem(cardMenu, QStringLiteral("cardmanage1"), QStringLiteral("Card Manage"));
+    QMenu *backupMenu = menuBar()->addMenu(QStringLiteral("Backup"));
+    backup2 = menuItem(backupMenu, QStringLiteral("backup2"), QStringLiteral("Backup"));
+    recover1 = menuItem(backupMenu, QStringLiteral("recover1"), QStringLiteral("Recover"));
+    QMenu *aboutMenu = menuBar()->addMenu(QStringLiteral("About"));
+    help2 = menuItem(aboutMenu, QStringLiteral("help2"), QStringLiteral("Help"));
+    about1 = menuItem(aboutMenu, QStringLiteral("about1"), QStringLiteral("About"));
+    QMenu *exitMenu = menuBar()->addMenu(QStringLiteral("Exit"));
+    exit2 = menuItem(exitMenu, QStringLiteral("exit2"), QStringLiteral("Exit"));
+
+    connect(SetCOM1, &QAction::triggered, this, &Tfrm_main::SetCOM1Click);
+    connect(cardmanage1, &QAction::triggered, this, &Tfrm_main::cardmanage1Click);
+    connect(backup2, &QAction::triggered, this, &Tfrm_main::backup2Click);
+    connect(recover1, &QAction::triggered, this, &Tfrm_main::recover1Click);
+    connect(help2, &QAction::triggered, this, &Tfrm_main::help2Click);
+    connect(about1, &QAction::triggered, this, &Tfrm_main::about1Click);
+    connect(exit2, &QAction::triggered, this, &Tfrm_main::Exit1Click);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    createMenu = PopupMenu1->addMenu(QStringLiteral("Create"));
+    createMenu->setObjectName(QStringLiteral("Create"));
+    Area = menuItem(createMenu, QStringLiteral("Area"), QStringLiteral("Community"));
+    Unit1 = menuItem(createMenu, QStringLiteral("Unit1"), QStringLiteral("Block"));
+    Indoorphone = menuItem(createMenu, QStringLiteral("Indoorphone"), QStringLiteral("Single input"));
+    addbatch = menuItem(createMenu, QStringLiteral("addbatch"), QStringLiteral("Matrix input"));
+    remend = menuItem(PopupMenu1, QStringLiteral("remend"), QStringLiteral("Edit"));
+    deleteItem = menuItem(PopupMenu1, QStringLiteral("delete"), QStringLiteral("Delete"));
+    down = menuItem(PopupMenu1, QStringLiteral("down"), QStringLiteral("Down"));
+    importItem = menuItem(PopupMenu1, QStringLiteral("import"), QStringLiteral("Import"));
+    export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
+
+    connect(Area, &QAction::triggered, this, &Tfrm_main::AreaClick);
+    connect(Unit1, &QAction::triggered, this, &Tfrm_main::Unit1Click);
+    connect(Indoorphone, &QAction::triggered, this, &Tfrm_main::IndoorphoneClick);
+    connect(addbatch, &QAction::triggered, this, &Tfrm_main::addbatchClick);
+    connect(remend, &QAction::triggered, this, &Tfrm_main::remendClick);
+    connect(deleteItem, &QAction::triggered, this, &Tfrm_main::deleteClick);
+    connect(down, &QAction::triggered, this, &Tfrm_main::tbtn_downClick);
+    connect(importItem, &QAction::triggered, this, &Tfrm_main::importClick);
+    connect(export1, &QAction::triggered, this, &Tfrm_main::export1Click);
+}
+
+void Tfrm_main::buildToolBar(QWidget *host)
+{
+    auto *bar = new QWidget(host);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(2);
+    auto button = [&](const QString &name, const QString &caption, const QIcon &icon, const QString &hint) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setIcon(icon);
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setMinimumSize(52, 50);
+        b->setToolTip(hint);
+        layout->addWidget(b);
+        return b;
+    };
+    tbtn_edit = button(QStringLiteral("tbtn_edit"), QStringLiteral("Edit"), Icons::edit(), {});
+    tbtn_sava = button(QStringLiteral("tbtn_sava"), QStringLiteral("Save"), Icons::save(), {});
+    tbtn_sava->hide();
+    tbtn_down = button(QStringLiteral("tbtn_down"), QStringLiteral("Down"), Icons::down(),
+                       QStringLiteral("down the select data to  door station"));
+    tbtn_read = button(QStringLiteral("tbtn_read"), QStringLiteral("Read"), Icons::read(),
+                       QStringLiteral("read the door station of  the indoor phone "));
+    tbtn_Clear = button(QStringLiteral("tbtn_Clear"), QStringLiteral("Clear"), Icons::clear(),
+                        QStringLiteral("clear the door station  all date"));
+    tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Exit"), Icons::exit(), {});
+    layout->addStretch();
+    host->layout()->addWidget(bar);
+
+    connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_main::remendClick);
+    connect(tbtn_down, &QToolButton::clicked, this, &Tfrm_main::tbtn_downClick);
+    connect(tbtn_read, &QToolButton::clicked, this, &Tfrm_main::tbtn_readClick);
+    connect(tbtn_Clear, &QToolButton::clicked, this, &Tfrm_main::tbtn_ClearClick);
+    connect(tbtn_exit, &QToolButton::clicked, this, &Tfrm_main::tbtn_exitClick);
+}
+
+QWidget *Tfrm_main::buildTreePane()
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(6, 6, 0, 6);
+    layout->setSpacing(4);
+    auto *caption = new QLabel(QStringLiteral("User Information"), pane);
+    caption->setObjectName(QStringLiteral("treeCaption"));
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    TreeView1 = new QTreeWidget(pane);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setToolTip(QStringLiteral("please Right-click"));
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setMinimumWidth(201);
+    layout->addWidget(caption);
+    layout->addWidget(TreeView1, 1);
+    return pane;
+}
+
+QWidget *Tfrm_main::buildDetailPanel()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Indoor phone Information "), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *grid = new QGridLayout(GroupBox1);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(8);
+    for (int row = 0; row < PanelCaptions.size(); ++row) {
+        auto *caption = new QLabel(PanelCaptions[row], GroupBox1);
+        caption->setObjectName(QStringLiteral("Label%1").arg(row + 1));
+        auto *field = new QLineEdit(GroupBox1);
+        field->setObjectName(QStringLiteral("Edit%1").arg(row + 1));
+        field->setReadOnly(true);
+        field->setEnabled(false);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row, 1);
+        panelCaptions.append(caption);
+        panelFields.append(field);
+    }
+    return GroupBox1;
+}
+
+void Tfrm_main::FormCreate()
+{
+}
+
+void Tfrm_main::receivePayload(quint32, const QByteArray &)
+{
+}
+
+void Tfrm_main::closeEvent(QCloseEvent *event)
+{
+    if (prompt().question(this, ExitQuestion))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Tfrm_main::Exit1Click()
+{
+    close();
+}
+
+void Tfrm_main::tbtn_exitClick()
+{
+    close();
+}
+
+void Tfrm_main::SetCOM1Click()
+{
+    if (frm_login)
+        frm_login->exec();
+}
+
+void Tfrm_main::about1Click()
+{
+    if (!frm_about)
+        frm_about = new Tfrm_about(this);
+    frm_about->exec();
+}
+
+void Tfrm_main::help2Click()
+{
+    const QString path = m_folder.helpFile();
+    emit helpRequested(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void Tfrm_main::cardmanage1Click()
+{
+    frm_Cardmanage = new Tfrm_Cardmanage(this);
+    frm_Cardmanage->exec();
+    delete frm_Cardmanage;
+}
+
+void Tfrm_main::showBackupWindow(bool backupMode)
+{
+    if (!frm_backup)
+        frm_backup = new Tfrm_backup(this);
+    frm_backup->BackupMode = backupMode;
+    frm_backup->exec();
+    delete frm_backup;
+}
+
+void Tfrm_main::backup2Click()
+{
+    showBackupWindow(true);
+}
+
+void Tfrm_main::recover1Click()
+{
+    showBackupWindow(false);
+}
+
+void Tfrm_main::AreaClick() {}
+void Tfrm_main::Unit1Click() {}
+void Tfrm_main::IndoorphoneClick() {}
+void Tfrm_main::addbatchClick() {}
+void Tfrm_main::remendClick() {}
+void Tfrm_main::deleteClick() {}
+void Tfrm_main::tbtn_downClick() {}
+void Tfrm_main::tbtn_readClick() {}
+void Tfrm_main::tbtn_ClearClick() {}
+void Tfrm_main::importClick() {}
+void Tfrm_main::export1Click() {}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's pictures, drawn as vectors so they stay sharp at any screen scale.
+namespace Icons {
+
+// Node kinds of the directory tree: 0 community, 1 block, 2 indoor phone.
+QIcon node(int kind);
+QIcon card();
+
+QIcon edit();
+QIcon save();
+QIcon down();
+QIcon read();
+QIcon clear();
+QIcon exit();
+QIcon application();
+
+} // namespace Icons

@@ -1,0 +1,35 @@
+#pragma once
+
+// Every message, question and file choice shown to the user goes through here, so that
+// tests can read the exact texts and answer questions.
+
+#include <QString>
+
+class QWidget;
+
+class Prompt
+{
+public:
+    virtual ~Prompt() = default;
+
+    // A result or refusal with an OK button.
+    virtual void message(QWidget *parent, const QString &text) = 0;
+    // A refusal captioned "warning", OK only.
+    virtual void warning(QWidget *parent, const QString &text) = 0;
+    // A question captioned "warning" with OK and Cancel; true for OK.
+    virtual bool question(QWidget *parent, const QString &text) = 0;
+    // The report of an unexpected failure: its own text, OK only.
+    virtual void errorReport(QWidget *parent, const QString &text) = 0;
+
+    // File and folder choices; an empty text when the user cancels.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    virtual QString folderName(QWidget *parent, const QString &caption) = 0;
+};
+
+inline const QString WarningCaption = QStringLiteral("warning");
+
+// The prompt in use; message boxes and file dialogs unless replaced.
+Prompt &prompt();
+// Replaces the prompt in use (tests); nullptr restores the message boxes.
+void setPrompt(Prompt *replacement);

@@ -1,0 +1,96 @@
+#include "link/Unit_login.h"
+
+#include "common/Prompt.h"
+#include "link/SerialLink.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames, QString portOverride,
+                       QWidget *parent)
+    : QDialog(parent), m_link(link), m_settingsFile(std::move(settingsFile)), m_portNames(std::move(portNames)),
+      m_portOverride(std::move(portOverride))
+{
+    setObjectName(QStringLiteral("frm_login"));
+    setWindowTitle(QStringLiteral("COM Setting"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto *label = new QLabel(QStringLiteral("COM"), this);
+    ComBoxPort = new QComboBox(this);
+    ComBoxPort->setObjectName(QStringLiteral("ComBoxPort"));
+    ComBoxPort->setMinimumWidth(150);
+    label->setBuddy(ComBoxPort);
+    Button1 = new QPushButton(QStringLiteral("Confirm"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(label);
+    portRow->addWidget(ComBoxPort, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(portRow);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(260, 146);
+
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_login::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tfrm_login::Button2Click);
+}
+
+bool Tfrm_login::FormCreate()
+{
+    if (!m_portOverride.isEmpty() && !m_portNames.contains(m_portOverride))
+        m_portNames.append(m_portOverride);
+    if (m_portNames.isEmpty()) {
+        prompt().message(nullptr, NoSerialPortMessage);
+        return false;
+    }
+    ComBoxPort->addItems(m_portNames);
+
+    if (QFileInfo::exists(m_settingsFile))
+        m_settings = loadPortSettings(m_settingsFile, m_settings);
+    if (!m_portOverride.isEmpty())
+        m_settings.port = m_portOverride;
+    if (!m_link.open(m_settings))
+        prompt().message(nullptr, PortUnavailableMessage);
+    selectOpenPort();
+    return true;
+}
+
+void Tfrm_login::selectOpenPort()
+{
+    const int index = ComBoxPort->findText(m_settings.port);
+    if (index >= 0)
+        ComBoxPort->setCurrentIndex(index);
+}
+
+void Tfrm_login::Button1Click()
+{
+    m_link.close();
+    m_settings.port = ComBoxPort->currentText();
+    const bool opened = m_link.open(m_settings).ok();
+    if (!opened)
+        prompt().message(this, PortUnavailableMessage);
+    // The choice is remembered even when the port cannot be opened now.
+    const Status saved = savePortSettings(m_settingsFile, m_settings);
+    if (!saved)
+        prompt().errorReport(this, saved.error());
+    if (opened)
+        accept();
+}
+
+void Tfrm_login::Button2Click()
+{
+    reject();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The COM setting window: chooses the serial port, opens it and remembers the choice.
+
+#include "link/PortSettings.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class SerialLink;
+
+inline const QString NoSerialPortMessage =
+    QStringLiteral("There is no serial port , the software can not run ! ");
+inline const QString PortUnavailableMessage = QStringLiteral("COM is used or no exist !");
+
+class Tfrm_login : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // portNames: the ports to offer; settingsFile: portset.ini of the program folder;
+    // portOverride: a port given on the command line, used instead of the file's.
+    Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames, QString portOverride = {},
+               QWidget *parent = nullptr);
+
+    // Loads the settings and opens the port. False when the machine has no serial port:
+    // the message has been shown and the program must end.
+    bool FormCreate();
+
+    QComboBox *ComBoxPort = nullptr;
+    QPushButton *Button1 = nullptr; // Confirm
+    QPushButton *Button2 = nullptr; // Cancel
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+
+private:
+    void selectOpenPort();
+
+    SerialLink &m_link;
+    QString m_settingsFile;
+    QStringList m_portNames;
+    QString m_portOverride;
+    PortSettings m_settings;
+};

@@ -1,0 +1,164 @@
+#include "ModalCloser.h"
+#include "ScriptedPrompt.h"
+
+#include "app/Unit_about.h"
+#include "app/Unit_main.h"
+#include "cards/Unit_CardManage.h"
+#include "link/SerialLink.h"
+#include "link/Unit_login.h"
+#include "link/WindowRouter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    WindowRouter router;
+
+private slots:
+    void exitAsksAndCancelKeepsTheWindow()
+    {
+        ScriptedPrompt prompt;
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        window.show();
+
+        prompt.answers.enqueue(false);
+        window.Exit1Click();
+        QVERIFY(window.isVisible());
+        QCOMPARE(prompt.shown, QStringList{"question:  Are you sure want to exit?"});
+
+        prompt.answers.enqueue(true);
+        window.tbtn_exitClick(); // the tool button asks the same question
+        QVERIFY(!window.isVisible());
+        QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    void menusAndToolBarAsDesigned()
+    {
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        QCOMPARE(window.windowTitle(), QString("Tools"));
+        const QList<std::pair<QAction *, QString>> items = {
+            {window.SetCOM1, "Set COM"}, {window.cardmanage1, "Card Manage"}, {window.backup2, "Backup"},
+            {window.recover1, "Recover"}, {window.help2, "Help"}, {window.about1, "About"},
+            {window.exit2, "Exit"}, {window.Area, "Community"}, {window.Unit1, "Block"},
+            {window.Indoorphone, "Single input"}, {window.addbatch, "Matrix input"}, {window.remend, "Edit"},
+            {window.deleteItem, "Delete"}, {window.down, "Down"}, {window.importItem, "Import"},
+            {window.export1, "Export"}};
+        for (const auto &[action, caption] : items)
+            QCOMPARE(action->text(), caption);
+        QCOMPARE(window.tbtn_down->toolTip(), QString("down the select data to  door station"));
+        QCOMPARE(window.tbtn_read->toolTip(), QString("read the door station of  the indoor phone "));
+        QCOMPARE(window.tbtn_Clear->toolTip(), QString("clear the door station  all date"));
+        QVERIFY(window.tbtn_sava->isHidden());
+    }
+
+    void aboutKeepsItsWindow()
+    {
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        QStringList texts;
+        auto readAbout = [&](QDialog *dialog) {
+            auto *about = qobject_cast<Tfrm_about *>(dialog);
+            QVERIFY(about);
+            texts << about->windowTitle() << about->Label1->text() << about->Label2->text();
+        };
+        whenModalShown(readAbout);
+        window.about1Click();
+        QPointer<Tfrm_about> first = window.frm_about;
+        whenModalShown(readAbout);
+        window.about1Click();
+        QVERIFY(first);
+        QCOMPARE(window.frm_about.data(), first.data());
+        QCOMPARE(texts, (QStringList{"About", "Data : 2009-09-27", "Version: v1.0", "About", "Data : 2009-09-27",
+                                     "Version: v1.0"}));
+    }
+
+    void cardManagerIsNewEachTime()
+    {
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        QPointer<QDialog> first;
+        whenModalShown([&](QDialog *d) { first = d; });
+        window.cardmanage1Click();
+        QVERIFY(!first); // destroyed when its command ended
+        QVERIFY(!window.frm_Cardmanage);
+        QPointer<QDialog> second;
+        whenModalShown([&](QDialog *d) {
+            second = d;
+            QCOMPARE(d->windowTitle(), QString("Card Manage"));
+        });
+        window.cardmanage1Click();
+        QVERIFY(!second);
+    }
+
+    void helpAsksForTheManual()
+    {
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        QSignalSpy asked(&window, &Tfrm_main::helpRequested);
+        window.help2Click(); // a missing manual shows nothing of the program's own
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0][0].toString(), QDir(home.path()).filePath("help/help.pdf"));
+    }
+
+    void routingFindsWindowsByClassName()
+    {
+        SerialLink link(&router);
+        Tfrm_main window(ProgramFolder(home.path()), link);
+        QCOMPARE(router.findReceiver("TFRM_MAIN"), static_cast<PayloadReceiver *>(&window));
+        QCOMPARE(router.findReceiver("Tfrm_down"), nullptr);
+        Tfrm_Cardmanage cards;
+        QCOMPARE(router.findReceiver("Tfrm_CardManage"), static_cast<PayloadReceiver *>(&cards));
+    }
+
+    void noSerialPortEndsTheProgram()
+    {
+        ScriptedPrompt prompt;
+        SerialLink link(&router);
+        Tfrm_login login(link, home.filePath("portset.ini"), {});
+        QVERIFY(!login.FormCreate());
+        QCOMPARE(prompt.shown, QStringList{"message: There is no serial port , the software can not run ! "});
+    }
+
+    void confirmWithAPortThatCannotOpen()
+    {
+        ScriptedPrompt prompt;
+        SerialLink link(&router);
+        const QString ini = home.filePath("portset.ini");
+        QFile::remove(ini);
+        Tfrm_login login(link, ini, {"/dev/intercom-missing-a", "/dev/intercom-missing-b"});
+        QVERIFY(login.FormCreate());
+        QCOMPARE(prompt.shown, QStringList{"message: COM is used or no exist !"});
+
+        login.show();
+        login.ComBoxPort->setCurrentIndex(1);
+        login.Button1Click();
+        QVERIFY(login.isVisible()); // the window stays for another choice
+        QCOMPARE(prompt.shown.last(), QString("message: COM is used or no exist !"));
+        QCOMPARE(loadPortSettings(ini).port, QString("/dev/intercom-missing-b"));
+    }
+
+    void settingsThatCannotBeStoredAreReported()
+    {
+        ScriptedPrompt prompt;
+        SerialLink link(&router);
+        Tfrm_login login(link, home.filePath("no-such-folder/portset.ini"), {"/dev/intercom-missing"});
+        QVERIFY(login.FormCreate());
+        login.Button1Click();
+        QCOMPARE(prompt.shown.last(), QString("error: Failed to store settings"));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
