@@ -4,6 +4,7 @@
 #include "cards/Unit_CardManage.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
+#include "directory/TreeNodes.h"
 #include "exchange/Unit_backup.h"
 #include "link/Unit_login.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -186,6 +188,8 @@ QWidget *Tfrm_main::buildTreePane()
     TreeView1->setMinimumWidth(201);
     layout->addWidget(caption);
     layout->addWidget(TreeView1, 1);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_main::TreeView1Change);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, &Tfrm_main::TreeView1ContextPopup);
     return pane;
 }
 
@@ -203,6 +207,10 @@ QWidget *Tfrm_main::buildDetailPanel()
         field->setObjectName(QStringLiteral("Edit%1").arg(row + 1));
         field->setReadOnly(true);
         field->setEnabled(false);
+        // Disabled, yet the stored values must stay easy to read.
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+        field->setPalette(palette);
         grid->addWidget(caption, row, 0);
         grid->addWidget(field, row, 1);
         panelCaptions.append(caption);
@@ -213,6 +221,117 @@ QWidget *Tfrm_main::buildDetailPanel()
 
 void Tfrm_main::FormCreate()
 {
+    // Without a database the window still comes up, with an empty tree.
+    const Status opened = m_store.open(m_folder.databaseFile());
+    if (!opened)
+        prompt().errorReport(this, opened.error());
+}
+
+void Tfrm_main::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        RefreshTreeView(QString());
+    }
+}
+
+void Tfrm_main::RefreshTreeView(const QString &id)
+{
+    // A directory that cannot be read shows as an empty tree.
+    const auto directory = m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(DirectoryTree{});
+    QTreeWidgetItem *match = fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
+    if (match) {
+        TreeView1->setCurrentItem(match);
+        TreeView1->scrollToItem(match);
+        match->setExpanded(true);
+    } else {
+        TreeView1->setCurrentItem(nullptr);
+    }
+}
+
+// Copies the node's values into SelectedNode: the record's own fields, and the stored
+// values of its row read afresh so that the panel shows what is stored. allFromRow takes
+// the name and host name from the row too, as a right click does.
+bool Tfrm_main::copySelectedNode(QTreeWidgetItem *node, bool allFromRow)
+{
+    const TMenuTreeItem record = nodeRecord(node);
+    const auto row = m_store.nodeById(record.Id);
+    SelectedNode.Id = record.Id;
+    SelectedNode.EquipNum = record.EquipNum;
+    SelectedNode.type = record.type;
+    SelectedNode.cn_name = record.cn_name;
+    SelectedNode.Username = record.Username;
+    if (!row || !row->has_value())
+        return false;
+    const NodeRow &stored = **row;
+    if (allFromRow) {
+        SelectedNode.cn_name = stored.cn_name;
+        SelectedNode.Username = stored.Username;
+    }
+    SelectedNode.MacNO = stored.MacNO;
+    SelectedNode.MacPort = stored.MacPort;
+    SelectedNode.pwd = stored.pwd;
+    SelectedNode.ring = stored.ring;
+    SelectedNode.upfloor = stored.upfloor;
+    SelectedNode.downfloor = stored.downfloor;
+    return true;
+}
+
+void Tfrm_main::TreeView1Change(QTreeWidgetItem *node)
+{
+    if (!node)
+        return; // the panel keeps what it shows
+    copySelectedNode(node, false);
+    ShowSelectedNode();
+}
+
+void Tfrm_main::ShowSelectedNode()
+{
+    if (!TreeView1->currentItem())
+        return;
+    const auto content = panelContentFor(SelectedNode, PanelCaptions);
+    if (!content)
+        return;
+    GroupBox1->setTitle(content->groupCaption);
+    for (int i = 0; i < content->rows.size(); ++i) {
+        const PanelRow &row = content->rows[i];
+        panelCaptions[i]->setText(row.caption);
+        panelFields[i]->setText(row.value);
+        panelCaptions[i]->setVisible(row.visible);
+        panelFields[i]->setVisible(row.visible);
+    }
+}
+
+void Tfrm_main::setPopupEntries(std::optional<int> kind)
+{
+    const PopupEntries entries = popupEntriesFor(kind);
+    createMenu->menuAction()->setVisible(entries.create);
+    Area->setVisible(entries.community);
+    Unit1->setVisible(entries.block);
+    Indoorphone->setVisible(entries.singleInput);
+    addbatch->setVisible(entries.matrixInput);
+    remend->setVisible(entries.edit);
+    deleteItem->setVisible(entries.remove);
+    down->setVisible(entries.down);
+    importItem->setVisible(entries.import);
+    export1->setVisible(entries.exportBlock);
+}
+
+void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
+{
+    QTreeWidgetItem *node = TreeView1->itemAt(position);
+    TreeView1->setCurrentItem(node);
+    if (!node) {
+        TreeView1->clearSelection();
+        setPopupEntries(std::nullopt);
+    } else {
+        // Without the node's stored row there is nothing to offer: no menu.
+        if (!copySelectedNode(node, true))
+            return;
+        setPopupEntries(SelectedNode.type);
+    }
+    PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
 }
 
 void Tfrm_main::receivePayload(quint32, const QByteArray &)

@@ -5,6 +5,7 @@
 
 #include "common/ProgramFolder.h"
 #include "link/Routing.h"
+#include "store/DirectoryStore.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class SerialLink;
 class Tfrm_about;
 class Tfrm_backup;
@@ -35,6 +37,18 @@ public:
     void setLoginWindow(Tfrm_login *window) { frm_login = window; }
 
     void receivePayload(quint32 code, const QByteArray &payload) override;
+
+    DirectoryStore &store() { return m_store; }
+    const ProgramFolder &folder() const { return m_folder; }
+    SerialLink &link() { return m_link; }
+
+    // Rebuilds the tree from the database and selects the node with this Id, if any.
+    void RefreshTreeView(const QString &id);
+    // Fills the detail panel from SelectedNode.
+    void ShowSelectedNode();
+
+    // The node last selected or right-clicked: every command takes its target from here.
+    NodeRow SelectedNode;
 
     // Controls, named as the designer named them.
     QTreeWidget *TreeView1 = nullptr;
@@ -61,6 +75,9 @@ public:
     Tfrm_login *frm_login = nullptr;
 
 public slots:
+    void TreeView1Change(QTreeWidgetItem *node);
+    void TreeView1ContextPopup(const QPoint &position);
+
     void SetCOM1Click();
     void cardmanage1Click();
     void backup2Click();
@@ -89,6 +106,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildMenus();
@@ -96,9 +114,13 @@ private:
     QWidget *buildTreePane();
     QWidget *buildDetailPanel();
     void showBackupWindow(bool backupMode);
+    bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
+    void setPopupEntries(std::optional<int> kind);
 
     ProgramFolder m_folder;
     SerialLink &m_link;
+    DirectoryStore m_store;
+    bool m_shown = false;
 };
 
 inline const QString ExitQuestion = QStringLiteral(" Are you sure want to exit?");

@@ -1,0 +1,56 @@
+#pragma once
+
+// The directory tree as both the main window and the card manager show it: one item per
+// node, its record attached, its picture by kind.
+
+#include "store/NodeRow.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The record each tree node carries.
+struct TMenuTreeItem
+{
+    int type = NodeKind::Community;
+    QString Id;
+    QString EquipNum;
+    QString cn_name;
+    QString Username; // indoor phones only
+};
+Q_DECLARE_METATYPE(TMenuTreeItem)
+
+TMenuTreeItem nodeRecord(const QTreeWidgetItem *item);
+
+// Replaces the tree's items by the directory, every node collapsed. Returns the item whose
+// Id equals requestedId (compared without regard to case), if any.
+QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory, const QString &requestedId);
+
+// Which pop-up entries the node under the mouse offers (no kind: an empty place).
+struct PopupEntries
+{
+    bool create = false, community = false, block = false, singleInput = false, matrixInput = false;
+    bool edit = false, remove = false, down = false, import = false, exportBlock = false;
+
+    bool operator==(const PopupEntries &) const = default;
+};
+PopupEntries popupEntriesFor(std::optional<int> kind);
+
+// What the detail panel shows for a node: the group's caption, and per row (1 to 7) its
+// caption, value and whether it is shown. An unknown kind gives nothing to change.
+struct PanelRow
+{
+    QString caption;
+    QString value;
+    bool visible = true;
+};
+struct PanelContent
+{
+    QString groupCaption;
+    QList<PanelRow> rows;
+};
+std::optional<PanelContent> panelContentFor(const NodeRow &node, const QList<QString> &designedCaptions);

@@ -1,0 +1,215 @@
+#include "DirectoryFixture.h"
+#include "ScriptedPrompt.h"
+
+#include "app/Unit_main.h"
+#include "directory/TreeNodes.h"
+#include "link/SerialLink.h"
+#include "link/WindowRouter.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList treeTexts(QTreeWidget *tree)
+{
+    QStringList texts;
+    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
+        texts << QString(depth, u'-') + item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return texts;
+}
+
+QTreeWidgetItem *itemById(QTreeWidget *tree, const QString &id)
+{
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it) {
+        if (nodeRecord(*it).Id == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestTree : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    ProgramFolder folder{home.path()};
+    WindowRouter router;
+    SerialLink link{&router};
+    std::unique_ptr<Tfrm_main> window;
+
+private slots:
+    void initTestCase() { writeFixtureDirectory(folder); }
+
+    void init()
+    {
+        window = std::make_unique<Tfrm_main>(folder, link);
+        window->FormCreate();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    void firstShowingBuildsTheTreeCollapsed()
+    {
+        QCOMPARE(treeTexts(window->TreeView1), (QStringList{"Green Park", "-Block A", "--0101", "--0102", "--0201",
+                                                            "-Block B", "River Side"}));
+        QCOMPARE(window->TreeView1->currentItem(), nullptr);
+        QVERIFY(!window->TreeView1->topLevelItem(0)->isExpanded());
+        const TMenuTreeItem phone = nodeRecord(itemById(window->TreeView1, "000100010102"));
+        QCOMPARE(phone.Username, QString("Baker"));
+        QCOMPARE(nodeRecord(itemById(window->TreeView1, "00010001")).Username, QString());
+        for (QLineEdit *field : window->panelFields)
+            QVERIFY(field->text().isEmpty());
+        QCOMPARE(window->GroupBox1->title(), QString("Indoor phone Information "));
+    }
+
+    void refreshSelectsTheRequestedNode()
+    {
+        window->RefreshTreeView("000100010201");
+        QTreeWidgetItem *phone = window->TreeView1->currentItem();
+        QVERIFY(phone);
+        QCOMPARE(nodeRecord(phone).Id, QString("000100010201"));
+        QVERIFY(phone->parent()->isExpanded());
+        QVERIFY(phone->parent()->parent()->isExpanded());
+        QCOMPARE(window->SelectedNode.upfloor, QString("-2"));
+
+        window->RefreshTreeView("00019999");
+        QCOMPARE(window->TreeView1->currentItem(), nullptr);
+        QTreeWidgetItemIterator it(window->TreeView1);
+        for (; *it; ++it)
+            QVERIFY(!(*it)->isExpanded());
+    }
+
+    void panelPerKind_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("shown"); // caption=value of the visible rows
+        QTest::newRow("community") << "0001" << "Community Information" << QStringList{"Community =Green Park"};
+        QTest::newRow("block") << "00010001" << "Block Information"
+                               << QStringList{"Block=Block A", "Door Station=0001", "+ Floor Count=18",
+                                              "- Floor Count=2"};
+        QTest::newRow("indoor phone") << "000100010102" << "Indoor phone Information"
+                                      << QStringList{"Host Name=Baker", "Indoor phone=0102", "Floor No.=1",
+                                                     "Distributor =1", "Port No.=1", "Password=6824", "Ring=1"};
+    }
+    void panelPerKind()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, group);
+        QFETCH(QStringList, shown);
+        window->RefreshTreeView(id);
+        QCOMPARE(window->GroupBox1->title(), group);
+        QStringList visible;
+        for (int i = 0; i < 7; ++i) {
+            if (window->panelFields[i]->isVisible())
+                visible << window->panelCaptions[i]->text() + "=" + window->panelFields[i]->text();
+        }
+        QCOMPARE(visible, shown);
+    }
+
+    void popupOffersWhatFitsTheNode_data()
+    {
+        QTest::addColumn<QString>("id"); // empty: an empty place
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty place") << "" << QStringList{"Create", "Community"};
+        QTest::newRow("community") << "0002" << QStringList{"Create", "Community", "Block", "Edit", "Delete", "Down"};
+        QTest::newRow("block without phones")
+            << "00010002"
+            << QStringList{"Create", "Single input", "Matrix input", "Edit", "Delete", "Down", "Import", "Export"};
+        QTest::newRow("indoor phone") << "000100010101" << QStringList{"Edit", "Delete", "Down"};
+    }
+    void popupOffersWhatFitsTheNode()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, entries);
+        window->RefreshTreeView("000100010101"); // open everything needed, and select a phone first
+        window->TreeView1->expandAll();
+        QPoint position(5, window->TreeView1->viewport()->height() - 3);
+        if (!id.isEmpty())
+            position = window->TreeView1->visualItemRect(itemById(window->TreeView1, id)).center();
+        window->TreeView1ContextPopup(position);
+
+        QStringList offered;
+        for (QAction *action : window->PopupMenu1->actions()) {
+            if (!action->isVisible())
+                continue;
+            offered << action->text();
+            if (action->menu()) {
+                for (QAction *sub : action->menu()->actions())
+                    if (sub->isVisible())
+                        offered << sub->text();
+            }
+        }
+        window->PopupMenu1->close();
+        QCOMPARE(offered, entries);
+        if (id.isEmpty()) {
+            QCOMPARE(window->TreeView1->currentItem(), nullptr);
+            QCOMPARE(window->SelectedNode.Id, QString("000100010101")); // the panel keeps the last node
+            QCOMPARE(window->panelFields[0]->text(), QString("Adams"));
+        } else {
+            QCOMPARE(window->SelectedNode.Id, id);
+        }
+    }
+
+    // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
+    void screenshots()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        QDir().mkpath(target);
+        const QString suffix = qEnvironmentVariable("INTERCOM_SCREENSHOT_SUFFIX");
+        window->resize(640, 480);
+        const QList<std::pair<QString, QString>> shots = {
+            {"main-community", "0001"}, {"main-block", "00010001"}, {"main-indoor-phone", "000100010102"}};
+        for (const auto &[name, id] : shots) {
+            window->RefreshTreeView(id);
+            window->TreeView1->expandAll();
+            QVERIFY(window->grab().save(QDir(target).filePath(name + suffix + ".png")));
+        }
+    }
+
+    void missingDatabaseFolderIsCreated()
+    {
+        QTemporaryDir other;
+        Tfrm_main fresh(ProgramFolder(other.path()), link);
+        ScriptedPrompt prompt;
+        fresh.FormCreate();
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(QFile::exists(other.filePath("database/indoorphone.mdb")));
+    }
+
+    void unreadableDatabaseStillShowsTheWindow()
+    {
+        QTemporaryDir other;
+        QDir(other.path()).mkpath("database");
+        QFile junk(other.filePath("database/indoorphone.mdb"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        ScriptedPrompt prompt;
+        Tfrm_main broken(ProgramFolder(other.path()), link);
+        broken.FormCreate();
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.shown[0].startsWith("error: "));
+        QVERIFY(prompt.shown[0].contains("indoorphone.mdb"));
+        broken.show();
+        QCOMPARE(broken.TreeView1->topLevelItemCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestTree)
+#include "test_tree.moc"
