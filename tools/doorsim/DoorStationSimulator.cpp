@@ -218,6 +218,14 @@ Status DoorStationSimulator::sendCardReport(quint32 cardNumber, quint8 code, qui
     return Status::success();
 }
 
+Status DoorStationSimulator::writeRaw(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return Error{QStringLiteral("The simulator is not open")};
+    sendBytes(bytes);
+    return Status::success();
+}
+
 void DoorStationSimulator::flushHeldReplies()
 {
     if (m_heldReplies.isEmpty())
@@ -230,7 +238,8 @@ void DoorStationSimulator::flushHeldReplies()
 
 bool DoorStationSimulator::outputPending() const
 {
-    return !m_pieces.isEmpty() || !m_unwritten.isEmpty() || m_gapTimer.isActive();
+    return m_delayedReplies > 0 || !m_pieces.isEmpty() || !m_unwritten.isEmpty() ||
+           m_gapTimer.isActive();
 }
 
 void DoorStationSimulator::readMaster()
@@ -444,9 +453,13 @@ void DoorStationSimulator::sendReply(int request, const QByteArray &payload)
     if (payload.isEmpty() || m_faults.dropReply.matches(request))
         return;
     const QByteArray frame = frameOf(payload, m_faults.corruptCrc.matches(request));
-    if (m_faults.replyDelayMs > 0)
-        QTimer::singleShot(m_faults.replyDelayMs, this, [this, frame] { releaseReply(frame); });
-    else
+    if (m_faults.replyDelayMs > 0) {
+        ++m_delayedReplies;
+        QTimer::singleShot(m_faults.replyDelayMs, this, [this, frame] {
+            --m_delayedReplies;
+            releaseReply(frame);
+        });
+    } else
         releaseReply(frame);
 }
 

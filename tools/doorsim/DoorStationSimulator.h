@@ -121,10 +121,15 @@ public:
     // A card held to the reader of a door station: a 0x20..0x22 report.
     Status sendCardReport(quint32 cardNumber, quint8 code = 0x20, quint16 tag = 0x0001);
 
+    // Puts bytes onto the line as they are (split as the faults say): for frames of any
+    // code, or noise.
+    Status writeRaw(const QByteArray &bytes);
+
     // Writes the replies held back for merging now.
     void flushHeldReplies();
 
-    // Whether bytes are still waiting to go onto the line (split pieces, a full line).
+    // Whether bytes are still to go onto the line: late replies, split pieces, a full line.
+    // Replies held back for merging wait for the next request and do not count.
     bool outputPending() const;
 
 signals:
@@ -175,6 +180,7 @@ private:
     QVector<QByteArray> m_requests;
     int m_requestCount = 0;
 
+    int m_delayedReplies = 0; // answered late, not yet released
     QByteArray m_heldReplies;
     int m_heldCount = 0;
     QQueue<Piece> m_pieces;
