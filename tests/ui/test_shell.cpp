@@ -1,7 +1,10 @@
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
+#include "app/Startup.h"
 #include "app/Unit_about.h"
+#include "app/Unit_loading.h"
+#include "DoorStationSimulator.h"
 #include "app/Unit_main.h"
 #include "cards/Unit_CardManage.h"
 #include "link/SerialLink.h"
@@ -25,6 +28,56 @@ class TestShell : public QObject
     WindowRouter router;
 
 private slots:
+    void startUpOrderAndPortSettings()
+    {
+        ScriptedPrompt prompt;
+        QTemporaryDir dir;
+        QFile ini(dir.filePath("portset.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[cportGlj]\nPort=/dev/intercom-missing\nBaudRate=19200\n");
+        ini.close();
+
+        Program program({dir.path(), {}, {"/dev/intercom-missing"}});
+        QVERIFY(program.start());
+        QCOMPARE(program.creationOrder(), (QStringList{"frm_main", "frm_login", "frm_equipeach", "frm_backup"}));
+        QCOMPARE(program.folder().path(), QDir(dir.path()).absolutePath() + "/");
+        QCOMPARE(program.link().settings().effectiveBaudRate(), 19200);
+        QCOMPARE(prompt.shown, QStringList{"message: COM is used or no exist !"});
+        QVERIFY(QFile::exists(dir.filePath("database/indoorphone.mdb")));
+    }
+
+    void startUpOnTheSimulatorsLine()
+    {
+        ScriptedPrompt prompt;
+        DoorStationSimulator simulator;
+        QVERIFY(simulator.open().ok());
+        QTemporaryDir dir;
+        Program program({dir.path(), simulator.slavePath(), {}});
+        QVERIFY(program.start());
+        QVERIFY(program.link().isOpen());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void startUpWithoutAnySerialPortEnds()
+    {
+        ScriptedPrompt prompt;
+        QTemporaryDir dir;
+        Program program({dir.path(), {}, {}});
+        QVERIFY(!program.start());
+        QCOMPARE(prompt.shown, QStringList{"message: There is no serial port , the software can not run ! "});
+    }
+
+    void loadingWindowAnimatesItsPicture()
+    {
+        Tfrm_loading loading(QStringLiteral(INTERCOM_LOADING_GIF));
+        QVERIFY2(loading.pictureError().isEmpty(), qPrintable(loading.pictureError()));
+        QVERIFY(loading.animating());
+        QCOMPARE(loading.size(), QSize(219, 83));
+
+        Tfrm_loading missing(QDir(home.path()).filePath("image/loading.gif"));
+        QVERIFY(missing.pictureError().contains("loading.gif"));
+    }
+
     void exitAsksAndCancelKeepsTheWindow()
     {
         ScriptedPrompt prompt;

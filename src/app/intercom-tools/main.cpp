@@ -1,21 +1,15 @@
 // intercom-tools: the desktop program.
 
+#include "app/Startup.h"
 #include "app/Unit_main.h"
 #include "common/Icons.h"
-#include "common/ProgramFolder.h"
 #include "common/Prompt.h"
-#include "directory/Unit_equipeach.h"
-#include "exchange/Unit_backup.h"
 #include "link/PortSettings.h"
-#include "link/SerialLink.h"
-#include "link/Unit_login.h"
-#include "link/WindowRouter.h"
 
 #include "DoorStationSimulator.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
 
 #include <memory>
 
@@ -53,24 +47,11 @@ int main(int argc, char *argv[])
         port = simulator->slavePath();
     }
 
-    const ProgramFolder folder(parser.value(homeOption));
-    WindowRouter router;
-    SerialLink link(&router);
-
-    // Start-up order: the main window first (it opens the database), then the COM
-    // setting window (it opens the port), then the hidden windows.
-    Tfrm_main frm_main(folder, link);
-    frm_main.FormCreate();
-
-    Tfrm_login frm_login(link, folder.portSettingsFile(), availablePortNames(), port, &frm_main);
-    if (!frm_login.FormCreate())
+    // The windows of the start, in their order; without any serial port the program ends.
+    Program program({parser.value(homeOption), port, availablePortNames()});
+    if (!program.start())
         return 1;
-    frm_main.setLoginWindow(&frm_login);
 
-    auto *frm_equipeach = new Tfrm_equipeach(&frm_main);
-    frm_equipeach->hide();
-    frm_main.frm_backup = new Tfrm_backup(&frm_main);
-
-    frm_main.show();
+    program.mainWindow().show();
     return app.exec();
 }

@@ -210,9 +210,13 @@ Status DirectoryStore::checkSchema()
         return Error{QStringLiteral("%1 is not a directory database: %2").arg(file, why)};
     };
 
+    // An engine failure here (not a database at all, locked, unreadable) is reported as such.
+    auto cannotRead = [&file](const QString &message) {
+        return Error{QStringLiteral("Cannot read the directory database %1: %2").arg(file, message)};
+    };
     auto version = run(QStringLiteral("PRAGMA user_version"));
     if (!version)
-        return refuse(version.error());
+        return cannotRead(version.error());
     if (version.value().next() && version->value(0).toInt() > SchemaVersion)
         return Error{QStringLiteral("%1 was made by a newer version of the program (schema %2).")
                          .arg(file)
@@ -223,7 +227,7 @@ Status DirectoryStore::checkSchema()
     for (const auto &[table, columns] : tables) {
         auto info = run(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
         if (!info)
-            return refuse(info.error());
+            return cannotRead(info.error());
         QStringList present;
         while (info.value().next())
             present << info->value(0).toString();

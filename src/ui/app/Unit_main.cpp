@@ -4,12 +4,16 @@
 #include "cards/Unit_CardManage.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
+#include "directory/DirectoryCommands.h"
 #include "directory/TreeNodes.h"
+#include "exchange/ExchangeCommands.h"
+#include "transfer/TransferCommands.h"
 #include "exchange/Unit_backup.h"
 #include "link/Unit_login.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -334,8 +338,9 @@ void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
     PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
 }
 
-void Tfrm_main::receivePayload(quint32, const QByteArray &)
+void Tfrm_main::receivePayload(quint32 code, const QByteArray &payload)
 {
+    TransferCommands::receivePayload(*this, code, payload);
 }
 
 void Tfrm_main::closeEvent(QCloseEvent *event)
@@ -371,9 +376,11 @@ void Tfrm_main::about1Click()
 
 void Tfrm_main::help2Click()
 {
+    // The desktop's own PDF viewer shows the manual; a missing manual shows nothing.
     const QString path = m_folder.helpFile();
     emit helpRequested(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void Tfrm_main::cardmanage1Click()
@@ -402,14 +409,57 @@ void Tfrm_main::recover1Click()
     showBackupWindow(false);
 }
 
-void Tfrm_main::AreaClick() {}
-void Tfrm_main::Unit1Click() {}
-void Tfrm_main::IndoorphoneClick() {}
-void Tfrm_main::addbatchClick() {}
-void Tfrm_main::remendClick() {}
-void Tfrm_main::deleteClick() {}
-void Tfrm_main::tbtn_downClick() {}
-void Tfrm_main::tbtn_readClick() {}
-void Tfrm_main::tbtn_ClearClick() {}
-void Tfrm_main::importClick() {}
-void Tfrm_main::export1Click() {}
+void Tfrm_main::AreaClick()
+{
+    DirectoryCommands::AreaClick(*this);
+}
+
+void Tfrm_main::Unit1Click()
+{
+    DirectoryCommands::Unit1Click(*this);
+}
+
+void Tfrm_main::IndoorphoneClick()
+{
+    DirectoryCommands::IndoorphoneClick(*this);
+}
+
+void Tfrm_main::addbatchClick()
+{
+    DirectoryCommands::addbatchClick(*this);
+}
+
+void Tfrm_main::remendClick()
+{
+    DirectoryCommands::remendClick(*this);
+}
+
+void Tfrm_main::deleteClick()
+{
+    DirectoryCommands::deleteClick(*this);
+}
+
+void Tfrm_main::tbtn_downClick()
+{
+    TransferCommands::tbtn_downClick(*this);
+}
+
+void Tfrm_main::tbtn_readClick()
+{
+    TransferCommands::tbtn_readClick(*this);
+}
+
+void Tfrm_main::tbtn_ClearClick()
+{
+    TransferCommands::tbtn_ClearClick(*this);
+}
+
+void Tfrm_main::importClick()
+{
+    ExchangeCommands::importClick(*this);
+}
+
+void Tfrm_main::export1Click()
+{
+    ExchangeCommands::export1Click(*this);
+}
