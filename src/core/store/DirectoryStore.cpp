@@ -212,7 +212,8 @@ Status DirectoryStore::checkSchema()
 
     // An engine failure here (not a database at all, locked, unreadable) is reported as such.
     auto cannotRead = [&file](const QString &message) {
-        return Error{QStringLiteral("Cannot read the directory database %1: %2").arg(file, message)};
+        return Error{
+            QStringLiteral("Cannot read the directory database %1: %2").arg(file, message)};
     };
     auto version = run(QStringLiteral("PRAGMA user_version"));
     if (!version)
