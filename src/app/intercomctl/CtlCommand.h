@@ -42,3 +42,4 @@ int badArguments(CtlContext &context, const QString &message);
 // The commands of each area, gathered by main().
 QList<CtlCommand> frameCommands();
 QList<CtlCommand> storeCommands();
+QList<CtlCommand> transferCommands();
