@@ -1,0 +1,100 @@
+// Start-up benchmark of the desktop program: time from start to the first painted tree,
+// and peak memory, on a directory prepared beforehand.
+//
+//   bench_startup HOME     HOME holds database/indoorphone.mdb (see scripts/bench-startup)
+//
+// Prints one line: phones, milliseconds to the first painted tree, peak resident memory.
+
+#include "app/Startup.h"
+#include "app/Unit_main.h"
+#include "common/Prompt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// Peak resident set size of this process in MiB, from the kernel's own accounting.
+double peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The port that cannot open would otherwise stop the start at its message box.
+class SilentPrompt : public Prompt
+{
+public:
+    void message(QWidget *, const QString &) override {}
+    void warning(QWidget *, const QString &) override {}
+    bool question(QWidget *, const QString &) override { return true; }
+    void errorReport(QWidget *, const QString &text) override { QTextStream(stderr) << text << '\n'; }
+    QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString folderName(QWidget *, const QString &) override { return {}; }
+};
+
+class FirstPaint : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+int countPhones(QTreeWidget *tree)
+{
+    int phones = 0;
+    for (int c = 0; c < tree->topLevelItemCount(); ++c)
+        for (int b = 0; b < tree->topLevelItem(c)->childCount(); ++b)
+            phones += tree->topLevelItem(c)->child(b)->childCount();
+    return phones;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer clock;
+    clock.start();
+    QApplication app(argc, argv);
+    if (app.arguments().size() != 2) {
+        QTextStream(stderr) << "usage: bench_startup HOME\n";
+        return 2;
+    }
+
+    SilentPrompt silent;
+    setPrompt(&silent);
+    // The port is one that cannot open: the benchmark measures the directory, not the line.
+    Program program({app.arguments().at(1), QStringLiteral("/dev/intercom-bench-none"),
+                     {QStringLiteral("/dev/intercom-bench-none")}});
+    if (!program.start())
+        return 1;
+    FirstPaint firstPaint;
+    Tfrm_main &window = program.mainWindow();
+    window.TreeView1->viewport()->installEventFilter(&firstPaint);
+    window.show();
+    while (!firstPaint.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 elapsed = clock.elapsed();
+
+    QTextStream(stdout) << QStringLiteral("%1 phones: first painted tree after %2 ms, peak memory %3 MiB\n")
+                               .arg(countPhones(window.TreeView1))
+                               .arg(elapsed)
+                               .arg(peakResidentMiB(), 0, 'f', 1);
+    return 0;
+}
