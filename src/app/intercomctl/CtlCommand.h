@@ -43,3 +43,4 @@ int badArguments(CtlContext &context, const QString &message);
 QList<CtlCommand> frameCommands();
 QList<CtlCommand> storeCommands();
 QList<CtlCommand> transferCommands();
+QList<CtlCommand> exchangeCommands();

@@ -14,6 +14,7 @@ QList<CtlCommand> allCommands()
     commands += frameCommands();
     commands += storeCommands();
     commands += transferCommands();
+    commands += exchangeCommands();
     return commands;
 }
 
