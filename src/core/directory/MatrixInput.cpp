@@ -1,0 +1,191 @@
+#include "directory/MatrixInput.h"
+
+#include "link/Unit_funcs.h"
+#include "store/DirectoryStore.h"
+
+namespace {
+
+constexpr int MostPhones = 250;
+constexpr int MaxFirstDistributor = 253;
+constexpr int LastDistributor = 255;
+constexpr int MaxPort = 4;
+constexpr int NamesPerLetter = 40;
+
+// Two characters of a phone number as a number: digits only, so that a sign cannot slip into
+// a room number.
+Result<int> numberPart(const QString &phone, int from)
+{
+    const QString part = phone.mid(from, 2);
+    bool digits = !part.isEmpty();
+    for (QChar c : part)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (!digits)
+        return Error{DirectoryTexts::notAnInteger(part)};
+    return part.toInt();
+}
+
+Result<int> integer(const QString &text)
+{
+    const auto value = toInteger(text);
+    if (!value)
+        return Error{DirectoryTexts::notAnInteger(text)};
+    return *value;
+}
+
+// The floors and rooms of the rectangle.
+Result<MatrixPlan> readRectangle(const MatrixFields &padded)
+{
+    MatrixPlan plan;
+    int *targets[] = {&plan.firstFloor, &plan.firstRoom, &plan.lastFloor, &plan.lastRoom};
+    const QString *phones[] = {&padded.firstPhone, &padded.firstPhone, &padded.lastPhone,
+                               &padded.lastPhone};
+    for (int i = 0; i < 4; ++i) {
+        auto part = numberPart(*phones[i], i % 2 == 0 ? 0 : 2);
+        if (!part)
+            return Error{part.error()};
+        *targets[i] = *part;
+    }
+    return plan;
+}
+
+QString twoDigits(int value)
+{
+    return PadLeft(QString::number(value), 2);
+}
+
+} // namespace
+
+QString DirectoryTexts::matrixSkipped(int skipped)
+{
+    return skipped == 1
+               ? QStringLiteral("1 indoor phone was not created: its room number already exists "
+                                "in this block.")
+               : QStringLiteral("%1 indoor phones were not created: their room numbers already "
+                                "exist in this block.")
+                     .arg(skipped);
+}
+
+MatrixFields padPhoneNumbers(MatrixFields fields)
+{
+    fields.firstPhone = PadLeft(fields.firstPhone, 4);
+    fields.lastPhone = PadLeft(fields.lastPhone, 4);
+    return fields;
+}
+
+Result<MatrixPlan> readMatrixPlan(const MatrixFields &fields)
+{
+    auto plan = readRectangle(padPhoneNumbers(fields));
+    if (!plan)
+        return plan;
+    int *targets[] = {&plan.value().firstDistributor, &plan.value().lastPort,
+                      &plan.value().perFloor, &plan.value().ring};
+    const QString *texts[] = {&fields.firstDistributor, &fields.lastPort, &fields.perFloor,
+                              &fields.ring};
+    for (int i = 0; i < 4; ++i) {
+        auto value = integer(*texts[i]);
+        if (!value)
+            return Error{value.error()};
+        *targets[i] = *value;
+    }
+    plan.value().password = fields.password;
+    return plan;
+}
+
+Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &floors)
+{
+    auto rectangle = readRectangle(padPhoneNumbers(fields));
+    if (!rectangle)
+        return Error{rectangle.error()};
+    const int count = rectangle->count();
+    if (count > MostPhones)
+        return Refusal(DirectoryTexts::MatrixTooMany);
+
+    auto perFloor = integer(fields.perFloor);
+    if (!perFloor)
+        return Error{perFloor.error()};
+    if (*perFloor < 1)
+        return Refusal(DirectoryTexts::MatrixPerFloorZero);
+    if (count / *perFloor > floors.up + floors.down)
+        return Refusal(DirectoryTexts::MatrixFloorsOutOfRange);
+
+    // The rest is read only by the generation; refusing here keeps the dialog open for them.
+    auto plan = readMatrixPlan(fields);
+    if (!plan)
+        return Error{plan.error()};
+    if (plan->firstDistributor < 1 || plan->firstDistributor > MaxFirstDistributor)
+        return Refusal(DirectoryTexts::DistributorRange);
+    if (plan->lastPort < 1 || plan->lastPort > MaxPort)
+        return Refusal(DirectoryTexts::MatrixPortRange);
+    return Refusal();
+}
+
+QString matrixHostName(int number)
+{
+    return QChar(u'A' + number / NamesPerLetter) + QString::number(number);
+}
+
+QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
+                              const BlockFloors &floors)
+{
+    QList<NodeRow> rows;
+    if (plan.perFloor < 1 || plan.lastPort < 1)
+        return rows;
+    int distributor = plan.firstDistributor;
+    int port = 1;
+    int onThisFloor = 1;
+    int storedFloor = floors.down == 0 ? 1 : -floors.down;
+    int hostNumber = 1;
+
+    for (int floor = plan.firstFloor; floor <= plan.lastFloor; ++floor) {
+        for (int room = plan.firstRoom; room <= plan.lastRoom; ++room) {
+            const QString number = twoDigits(floor) + twoDigits(room);
+            rows.append({blockId + number, number, NodeKind::IndoorPhone, number,
+                         matrixHostName(hostNumber), QString::number(distributor),
+                         QString::number(port), plan.password, QString::number(plan.ring),
+                         QString::number(storedFloor), QString()});
+
+            ++onThisFloor;
+            ++hostNumber;
+            if (onThisFloor > plan.perFloor) {
+                onThisFloor = 1;
+                if (++storedFloor == 0)
+                    ++storedFloor;
+                if (storedFloor > floors.up)
+                    return rows;
+            }
+            if (++port > plan.lastPort) {
+                port = 1;
+                if (++distributor > LastDistributor)
+                    return rows;
+            }
+        }
+    }
+    return rows;
+}
+
+Result<MatrixOutcome> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
+                                   const std::function<void(const NodeRow &, bool)> &afterRow)
+{
+    MatrixOutcome outcome;
+    const Status done = store.inTransaction([&]() -> Status {
+        for (const NodeRow &row : rows) {
+            auto existing = store.nodeById(row.Id);
+            if (!existing)
+                return Error{existing.error()};
+            const bool fresh = !existing->has_value();
+            if (fresh) {
+                if (Status inserted = store.insertNodeWithDefaultDownfloor(row); !inserted)
+                    return inserted;
+                ++outcome.inserted;
+            } else {
+                ++outcome.skipped;
+            }
+            if (afterRow)
+                afterRow(row, fresh);
+        }
+        return Status::success();
+    });
+    if (!done)
+        return Error{done.error()};
+    return outcome;
+}

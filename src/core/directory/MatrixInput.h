@@ -1,0 +1,95 @@
+#pragma once
+
+// Matrix input: the indoor phones of a whole block counted out from a rectangle of room
+// numbers (every floor from a first to a last, every room from a first to a last on each),
+// with their host names, distributor ports and floors.
+
+#include "common/Result.h"
+#include "directory/BlockFloors.h"
+#include "directory/NodeInput.h"
+#include "store/NodeRow.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DirectoryStore;
+
+namespace DirectoryTexts {
+inline const QString MatrixTooMany =
+    QStringLiteral("The number of indoor phone can not be more than 250 !");
+inline const QString MatrixFloorsOutOfRange = QStringLiteral("Number of floors out of range!");
+inline const QString MatrixPerFloorZero =
+    QStringLiteral("Indoor phone numbers on each floor must be at least 1 !");
+inline const QString MatrixPortRange = QStringLiteral("The last Port No. must be from 1 to 4 !");
+QString matrixSkipped(int skipped);
+} // namespace DirectoryTexts
+
+// The matrix-input dialog's fields as text.
+struct MatrixFields
+{
+    QString firstPhone = QStringLiteral("0101"); // floor in the first two digits, room in the last
+    QString lastPhone = QStringLiteral("1204");
+    QString firstDistributor = QStringLiteral("1");
+    QString lastPort = QStringLiteral("4"); // ports run from 1 to this on every distributor
+    QString password = QStringLiteral("6824");
+    QString ring = QStringLiteral("2");
+    QString perFloor = QStringLiteral("4"); // indoor phones on each stored floor
+
+    bool operator==(const MatrixFields &) const = default;
+};
+
+// The fields read as numbers.
+struct MatrixPlan
+{
+    int firstFloor = 0;
+    int firstRoom = 0;
+    int lastFloor = 0;
+    int lastRoom = 0;
+    int firstDistributor = 1;
+    int lastPort = 4;
+    int perFloor = 4;
+    int ring = 2;
+    QString password;
+
+    // How many room numbers the rectangle holds (not positive when it is empty one way).
+    int count() const { return (lastFloor - firstFloor + 1) * (lastRoom - firstRoom + 1); }
+};
+
+// The phone numbers filled on the left with "0" to four digits, as the dialog shows them once
+// Confirm has been pressed.
+MatrixFields padPhoneNumbers(MatrixFields fields);
+
+// Reads the (padded) fields; a text that is not a number is an Error with the engine's words.
+Result<MatrixPlan> readMatrixPlan(const MatrixFields &fields);
+
+// The dialog's checks on Confirm, in order: the phone numbers, at most 250 phones, the phones
+// per floor, enough floors in the block for them (count / per floor at most up + down), then the
+// first distributor (1..253) and the last port (1..4).
+Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &floors);
+
+// The host name of the n-th phone of a generation (from 1): A1..A39, B40..B79, C80...
+QString matrixHostName(int number);
+
+// The rows of a generation for the block, in order: floor by floor, room by room. Ports run 1
+// to the last port, then the next distributor; the stored floor starts at the block's lowest
+// floor and rises after every per-floor phones, skipping 0. The generation stops when the
+// stored floor passes the block's floors above ground or the distributor passes 255.
+QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
+                              const BlockFloors &floors);
+
+struct MatrixOutcome
+{
+    int inserted = 0;
+    int skipped = 0; // rows whose Id the block already has
+
+    bool operator==(const MatrixOutcome &) const = default;
+};
+
+// Inserts the rows as one unit: a row whose Id exists already is skipped and counted; any other
+// failure undoes every row of the run. afterRow is told of each row in turn (inserted or
+// skipped), while the unit is still open, so that a window can show it and keep painting.
+Result<MatrixOutcome>
+insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
+             const std::function<void(const NodeRow &row, bool inserted)> &afterRow = {});
