@@ -1,0 +1,44 @@
+#pragma once
+
+// The words of the spreadsheet import and export and of backup and recover, as the
+// installers know them from the earlier tools.
+
+#include <QString>
+
+namespace ExchangeText {
+// Both spreadsheet commands work on one block.
+inline const QString SelectBlock = QStringLiteral("Please select the Block !");
+
+// Import: status texts and messages.
+inline const QString Importing = QStringLiteral("Import of data...");
+inline const QString ImportError = QStringLiteral("Import of data error !");
+inline const QString ImportFinished = QStringLiteral("Import of data finish!");
+// The import is all or nothing: whatever stops it leaves the block as it was.
+inline const QString ImportStopped =
+    QStringLiteral("Import of data stopped: nothing was imported, the block is unchanged.");
+// A row the directory refused; ends with a full-width question mark.
+inline const QString RowRefused = QStringLiteral("data error ,is ignored\uFF1F");
+// Followed by the host name and "1", a name the user might take instead.
+inline const QString HostNameUsed =
+    QStringLiteral("Host Name already exists, please re-enter oter name ,For example ");
+inline const QString TooManyInitials =
+    QStringLiteral("Have exceeded the number of  User name's first letter is %1 !");
+inline const QString RoomUsed =
+    QStringLiteral("Indoor Phone already exists, please re-enter oter Number !");
+inline const QString PortUsed = QStringLiteral("The %1 Port No. %2  already Used, please change !");
+inline const QString NotAnInteger = QStringLiteral("'%1' is not a valid integer value");
+
+// Export: the question first, then status texts and messages.
+inline const QString CloseExcel =
+    QStringLiteral("Please  close the excel before you export the Block' data.");
+inline const QString Exporting = QStringLiteral("Data Export...");
+inline const QString ExportError = QStringLiteral("Data Export error !");
+inline const QString ExportFinished = QStringLiteral("Data Export finish ! ");
+
+// Backup and recover.
+inline const QString UnableToCreateDirectory = QStringLiteral("Unable to create directory");
+inline const QString BackupSuccess = QStringLiteral("backup success,the file name is %1");
+inline const QString BackupFail = QStringLiteral("backup fail!");
+inline const QString RecoverSuccess = QStringLiteral("recover data success!");
+inline const QString RecoverFail = QStringLiteral("recover data fail!");
+} // namespace ExchangeText

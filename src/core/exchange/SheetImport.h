@@ -1,0 +1,56 @@
+#pragma once
+
+// Replacing the indoor phones of a block by the rows of a sheet.
+
+#include "exchange/SheetReader.h"
+
+#include <QString>
+
+#include <functional>
+
+class DirectoryStore;
+
+// What the import asks of whoever runs it.
+struct ImportHooks
+{
+    // The directory refused a row (a cell that does not fit its column): true skips the row
+    // and goes on, false stops the import. Without a hook the import stops.
+    std::function<bool()> skipRefusedRow;
+    // Called after every data row has been handled, with the count of rows handled so far;
+    // lets a window repaint and its animation move on.
+    std::function<void(int rowsDone)> rowDone;
+};
+
+struct ImportOutcome
+{
+    enum Ending
+    {
+        Finished,    // the end of the sheet or a row with an empty cell: the block is replaced
+        CheckFailed, // a row failed a check; message says which and why
+        Cancelled,   // a refused row was not skipped
+        Failed,      // an error (unreadable sheet layout, a cell that is no number, the store)
+    };
+    Ending ending = Finished;
+    QString message;  // the check's message or the error; empty otherwise
+    int imported = 0; // rows inserted; kept only when Finished
+    int skipped = 0;  // refused rows skipped on request
+
+    bool replaced() const { return ending == Finished; }
+};
+
+// Replaces the indoor phones of the block by the sheet's rows: its first row holds titles,
+// every further row one indoor phone in the columns room number, host name, floor,
+// distributor, port, password and ring type. The room number is filled with "0" to four
+// characters and becomes the last group of the phone's Id. The rows go in one by one, each
+// after four checks against the block as it stands (so repetitions within the sheet are
+// caught): host name already used, forty host names with its initial already, room already
+// used, distributor port already used. The first row with an empty cell ends the data. All
+// or nothing: unless the import finishes, the block keeps exactly the phones it had. Cards
+// of the replaced phones stay.
+ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
+                          const ImportHooks &hooks = {});
+
+// The number of columns a sheet must have: the layout's seven.
+inline constexpr int SheetColumnCount = 7;
+// Host names of one block that may share their initial, upper and lower case together.
+inline constexpr int HostNamesPerInitial = 40;
