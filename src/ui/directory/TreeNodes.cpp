@@ -8,23 +8,34 @@ namespace {
 
 constexpr int RecordRole = Qt::UserRole;
 
-QTreeWidgetItem *makeItem(const NodeRow &row, bool withHostName)
+} // namespace
+
+QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName)
 {
-    TMenuTreeItem record{row.type, row.Id, row.EquipNum, row.cn_name, withHostName ? row.Username : QString()};
+    TMenuTreeItem record{row.type, row.Id, row.EquipNum, row.cn_name,
+                         withHostName ? row.Username : QString()};
     auto *item = new QTreeWidgetItem({row.cn_name});
     item->setIcon(0, Icons::node(row.type));
     item->setData(0, RecordRole, QVariant::fromValue(record));
     return item;
 }
 
-} // namespace
+QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (nodeRecord(*it).Id.compare(id, Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    return nullptr;
+}
 
 TMenuTreeItem nodeRecord(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, RecordRole).value<TMenuTreeItem>() : TMenuTreeItem{};
 }
 
-QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory, const QString &requestedId)
+QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory,
+                                   const QString &requestedId)
 {
     tree->setUpdatesEnabled(false);
     tree->clear();
@@ -36,15 +47,15 @@ QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &direc
     QList<QTreeWidgetItem *> roots;
     roots.reserve(directory.communities.size());
     for (const CommunityNode &community : directory.communities) {
-        QTreeWidgetItem *communityItem = makeItem(community.row, false);
+        QTreeWidgetItem *communityItem = makeNodeItem(community.row, false);
         remember(communityItem, community.row);
         for (const BlockNode &block : community.blocks) {
-            QTreeWidgetItem *blockItem = makeItem(block.row, false);
+            QTreeWidgetItem *blockItem = makeNodeItem(block.row, false);
             remember(blockItem, block.row);
             QList<QTreeWidgetItem *> phones;
             phones.reserve(block.indoorPhones.size());
             for (const NodeRow &phone : block.indoorPhones) {
-                QTreeWidgetItem *phoneItem = makeItem(phone, true);
+                QTreeWidgetItem *phoneItem = makeNodeItem(phone, true);
                 remember(phoneItem, phone);
                 phones.append(phoneItem);
             }
@@ -84,23 +95,24 @@ std::optional<PanelContent> panelContentFor(const NodeRow &node, const QList<QSt
     case NodeKind::Community:
         return PanelContent{QStringLiteral("Community Information"),
                             {row(0, QStringLiteral("Community "), node.cn_name, true),
-                             row(1, QStringLiteral("Area No."), node.EquipNum, false), row(2, {}, {}, false),
-                             row(3, {}, {}, false), row(4, {}, {}, false), row(5, {}, {}, false),
-                             row(6, {}, {}, false)}};
+                             row(1, QStringLiteral("Area No."), node.EquipNum, false),
+                             row(2, {}, {}, false), row(3, {}, {}, false), row(4, {}, {}, false),
+                             row(5, {}, {}, false), row(6, {}, {}, false)}};
     case NodeKind::Block:
         return PanelContent{QStringLiteral("Block Information"),
                             {row(0, QStringLiteral("Block"), node.cn_name, true),
                              row(1, QStringLiteral("Door Station"), node.EquipNum, true),
                              row(2, QStringLiteral("+ Floor Count"), node.upfloor, true),
-                             row(3, QStringLiteral("- Floor Count"), node.downfloor, true), row(4, {}, {}, false),
-                             row(5, {}, {}, false), row(6, {}, {}, false)}};
+                             row(3, QStringLiteral("- Floor Count"), node.downfloor, true),
+                             row(4, {}, {}, false), row(5, {}, {}, false), row(6, {}, {}, false)}};
     case NodeKind::IndoorPhone:
         return PanelContent{QStringLiteral("Indoor phone Information"),
                             {row(0, QStringLiteral("Host Name"), node.Username, true),
                              row(1, QStringLiteral("Indoor phone"), node.EquipNum, true),
                              row(2, QStringLiteral("Floor No."), node.upfloor, true),
-                             row(3, QStringLiteral("Distributor "), node.MacNO, true), row(4, {}, node.MacPort, true),
-                             row(5, {}, node.pwd, true), row(6, {}, node.ring, true)}};
+                             row(3, QStringLiteral("Distributor "), node.MacNO, true),
+                             row(4, {}, node.MacPort, true), row(5, {}, node.pwd, true),
+                             row(6, {}, node.ring, true)}};
     default:
         return std::nullopt;
     }

@@ -26,9 +26,16 @@ Q_DECLARE_METATYPE(TMenuTreeItem)
 
 TMenuTreeItem nodeRecord(const QTreeWidgetItem *item);
 
+// A new item for the node: its name as text, its picture, its record; the host name kept only
+// when withHostName.
+QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName);
+// The item whose record has this Id (compared without regard to case), if any.
+QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id);
+
 // Replaces the tree's items by the directory, every node collapsed. Returns the item whose
 // Id equals requestedId (compared without regard to case), if any.
-QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory, const QString &requestedId);
+QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory,
+                                   const QString &requestedId);
 
 // Which pop-up entries the node under the mouse offers (no kind: an empty place).
 struct PopupEntries
@@ -53,4 +60,5 @@ struct PanelContent
     QString groupCaption;
     QList<PanelRow> rows;
 };
-std::optional<PanelContent> panelContentFor(const NodeRow &node, const QList<QString> &designedCaptions);
+std::optional<PanelContent> panelContentFor(const NodeRow &node,
+                                            const QList<QString> &designedCaptions);

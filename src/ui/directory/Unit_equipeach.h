@@ -1,12 +1,46 @@
 #pragma once
 
-#include "common/WindowShell.h"
+// Matrix input: the rectangle of room numbers, first distributor, last port, password, ring type
+// and phones per floor from which a whole block of indoor phones is generated.
 
-// Matrix input: a whole block of indoor phones generated in one command.
-class Tfrm_equipeach : public WindowShell
+#include "directory/MatrixInput.h"
+
+#include <QDialog>
+
+class DirectoryStore;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class UpDownEdit;
+
+class Tfrm_equipeach : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit Tfrm_equipeach(QWidget *parent = nullptr);
+
+    // The block the phones are for; its floors limit what Confirm accepts. Without a store the
+    // block counts as having no floors.
+    void setBlock(DirectoryStore &store, const QString &blockId);
+    MatrixFields fields() const;
+
+    QLineEdit *phone_number1 = nullptr;
+    QLineEdit *phone_number2 = nullptr;
+    UpDownEdit *mode_number1 = nullptr; // first distributor
+    UpDownEdit *mode_number2 = nullptr; // shown only
+    QLineEdit *mode_port1 = nullptr;    // ports always start at 1
+    UpDownEdit *mode_port2 = nullptr;   // last port
+    QLineEdit *pwd1 = nullptr;
+    QComboBox *ring1 = nullptr;
+    QLineEdit *floornum = nullptr;
+    QPushButton *Madd_ok = nullptr;
+    QPushButton *Madd_cancel = nullptr;
+
+public slots:
+    void Madd_okClick();
+
+private:
+    DirectoryStore *m_store = nullptr;
+    QString m_blockId;
 };

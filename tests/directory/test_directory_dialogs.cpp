@@ -1,0 +1,613 @@
+#include "DirectoryFixture.h"
+#include "ModalCloser.h"
+#include "ScriptedPrompt.h"
+
+#include "app/Unit_main.h"
+#include "directory/DialogParts.h"
+#include "directory/DirectoryCommands.h"
+#include "directory/MatrixInput.h"
+#include "directory/MatrixProgress.h"
+#include "directory/TreeNodes.h"
+#include "directory/Unit_addindoor.h"
+#include "directory/Unit_equipeach.h"
+#include "directory/Unit_equipment.h"
+#include "directory/Unit_equipzj.h"
+#include "directory/Unit_phonefloot.h"
+#include "link/SerialLink.h"
+#include "link/WindowRouter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+
+// The texts of the item's children, or of the top level for no item.
+QStringList childTexts(QTreeWidget *tree, QTreeWidgetItem *item = nullptr)
+{
+    QStringList texts;
+    const int count = item ? item->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i)
+        texts << (item ? item->child(i) : tree->topLevelItem(i))->text(0);
+    return texts;
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void retype(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+QListWidgetItem *floorEntry(const QString &floor)
+{
+    const auto found = Frm_phonefloot->chklist->findItems(floor, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList floorEntries()
+{
+    QStringList entries;
+    for (int i = 0; i < Frm_phonefloot->chklist->count(); ++i)
+        entries << Frm_phonefloot->chklist->item(i)->text();
+    return entries;
+}
+
+QStringList tickedFloors()
+{
+    QStringList ticked;
+    for (int i = 0; i < Frm_phonefloot->chklist->count(); ++i) {
+        if (Frm_phonefloot->chklist->item(i)->checkState() == Qt::Checked)
+            ticked << Frm_phonefloot->chklist->item(i)->text();
+    }
+    return ticked;
+}
+
+} // namespace
+
+class TestDirectoryDialogs : public QObject
+{
+    Q_OBJECT
+
+    WindowRouter router;
+    SerialLink link{&router};
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<Tfrm_main> window;
+    std::unique_ptr<ScriptedPrompt> prompt;
+
+    DirectoryStore &store() { return window->store(); }
+    QTreeWidget *tree() { return window->TreeView1; }
+    QTreeWidgetItem *item(const QString &id) { return findNodeItem(tree(), id); }
+    NodeRow row(const QString &id)
+    {
+        const auto found = store().nodeById(id);
+        return found && found->has_value() ? **found : NodeRow{};
+    }
+    int itemCount()
+    {
+        int count = 0;
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+            ++count;
+        return count;
+    }
+    void select(const QString &id)
+    {
+        window->RefreshTreeView(id);
+        QCOMPARE(window->SelectedNode.Id, id);
+    }
+    void addPhones(const QString &blockId, int from, int to)
+    {
+        const Status added = store().inTransaction([&]() -> Status {
+            for (int i = from; i <= to; ++i) {
+                NodeRow phone = fixtureNode(blockId + QString::asprintf("%04d", 1000 + i),
+                                            NodeKind::IndoorPhone, "x", "H" + QString::number(i));
+                if (Status inserted = store().insertNode(phone); !inserted)
+                    return inserted;
+            }
+            return Status::success();
+        });
+        QVERIFY2(added.ok(), qPrintable(added.error()));
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<ProgramFolder>(home->path());
+        writeFixtureDirectory(*folder);
+        window = std::make_unique<Tfrm_main>(*folder, link);
+        window->FormCreate();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        prompt = std::make_unique<ScriptedPrompt>();
+    }
+    void cleanup()
+    {
+        prompt.reset();
+        window.reset();
+        folder.reset();
+        home.reset();
+    }
+
+    void addCommunity()
+    {
+        window->TreeView1ContextPopup(QPoint(5, tree()->viewport()->height() - 3));
+        window->PopupMenu1->close();
+        bool seen = false;
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipment *>(shown);
+            QVERIFY(dialog);
+            seen = true;
+            QCOMPARE(dialog->windowTitle(), QString("Community"));
+            QCOMPARE(dialog->Label1->text(), QString("Community "));
+            QCOMPARE(dialog->Edit_name->text(), QString("Community 0003"));
+            QVERIFY(!dialog->Edit_No->isVisible());
+            retype(dialog->Edit_name, "Hill Top");
+            click(dialog->Button1);
+            QVERIFY(!dialog->isVisible());
+        });
+        window->AreaClick();
+        QVERIFY(seen);
+        QCOMPARE(prompt->shown, QStringList());
+        QCOMPARE(row("0003"), (NodeRow{"0003", "0003", 0, "Hill Top", "Hill Top", "1", "1", "6824",
+                                       "1", "0", "0"}));
+        // Added last, without a rebuild and without selecting it.
+        QCOMPARE(childTexts(tree()), (QStringList{"Green Park", "River Side", "Hill Top"}));
+        QCOMPARE(nodeRecord(tree()->topLevelItem(2)).Id, QString("0003"));
+        QCOMPARE(window->SelectedNode.Id, QString());
+    }
+
+    void addBlockRefusedUntilCorrect()
+    {
+        select("0001");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipzj *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Door Station"));
+            QCOMPARE(dialog->fields(), (BlockFields{"Block  0003", "0003", "64", "0"}));
+            // The key rules: digits above, 0 to 7 below.
+            retype(dialog->Edit_up, "a65");
+            QCOMPARE(dialog->Edit_up->text(), QString("65"));
+            retype(dialog->Edit_down, "98");
+            QCOMPARE(dialog->Edit_down->text(), QString());
+            click(dialog->Button1);
+            QCOMPARE(prompt->shown.takeLast(), QString("message: Number of floors out of range !"));
+            retype(dialog->Edit_up, "20");
+            click(dialog->Button1);
+            QCOMPARE(prompt->shown.takeLast(), QString("error: '' is not a valid integer value"));
+            retype(dialog->Edit_down, "2");
+            retype(dialog->Edit_No, "2");
+            click(dialog->Button1);
+            QCOMPARE(prompt->shown.takeLast(),
+                     QString("message: Door Station 0002 already exists in this community, please "
+                             "enter another number !"));
+            QVERIFY(dialog->isVisible());
+            retype(dialog->Edit_No, "7");
+            click(dialog->Button1);
+            QCOMPARE(dialog->Edit_No->text(), QString("0007"));
+            QVERIFY(!dialog->isVisible());
+        });
+        window->Unit1Click();
+        QCOMPARE(prompt->shown, QStringList());
+        const NodeRow added = row("00010007");
+        QCOMPARE(added.EquipNum, QString("0007"));
+        QCOMPARE(added.cn_name, QString("Block  0003"));
+        QCOMPARE(added.upfloor + "/" + added.downfloor, QString("20/2"));
+        QCOMPARE(childTexts(tree(), item("0001")),
+                 (QStringList{"Block A", "Block B", "Block  0003"}));
+    }
+
+    void singleInputWithTheFloorPicker()
+    {
+        select("00010001");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Single input"));
+            QCOMPARE(dialog->Label1->text(), QString("Host Name"));
+            QCOMPARE(dialog->Label2->text(), QString("Indoor Phone "));
+            // Next room, next port after distributor 1 port 1, the block's password and ring.
+            QCOMPARE(dialog->fields(), (IndoorPhoneFields{"", "0202", "1", "1", "2", "6824", "1"}));
+
+            // A digit cannot begin a host name.
+            QTest::keyClicks(dialog->Users_name, "1adams");
+            QCOMPARE(dialog->Users_name->text(), QString("adams"));
+            click(dialog->phone_ok);
+            QCOMPARE(prompt->shown.takeLast(),
+                     QString("message: Host Name already exists, please re-enter oter name ,For "
+                             "example adams1"));
+            retype(dialog->Users_name, "Tom");
+
+            // The picker offers the block's 2 floors below and 18 above, the current one ticked.
+            click(dialog->Edit_floot);
+            QVERIFY(Frm_phonefloot && Frm_phonefloot->isVisible());
+            QCOMPARE(floorEntries().mid(0, 3), (QStringList{"-1", "-2", "1"}));
+            QCOMPARE(floorEntries().size(), 20);
+            QCOMPARE(tickedFloors(), QStringList{"1"});
+            QListWidget *list = Frm_phonefloot->chklist;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(floorEntry("-2")).center());
+            QVERIFY(!Frm_phonefloot->isVisible());
+            QCOMPARE(dialog->Edit_floot->text(), QString("-2"));
+
+            // Reopened, it shows the chosen floor ticked; Space on another entry takes that one.
+            click(dialog->Edit_floot);
+            QCOMPARE(tickedFloors(), QStringList{"-2"});
+            list->setCurrentItem(floorEntry("5"));
+            QTest::keyClick(list, Qt::Key_Space);
+            QVERIFY(!Frm_phonefloot->isVisible());
+            QCOMPARE(dialog->Edit_floot->text(), QString("5"));
+
+            retype(dialog->room_number, "301");
+            click(dialog->phone_ok);
+            QVERIFY(!dialog->isVisible());
+        });
+        window->IndoorphoneClick();
+        QCOMPARE(prompt->shown, QStringList());
+        // The room is padded into a twelve-character Id.
+        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Tom", "1", "2",
+                                               "6824", "1", "5", "0"}));
+        QCOMPARE(childTexts(tree(), item("00010001")),
+                 (QStringList{"0101", "0102", "0201", "0301"}));
+        QCOMPARE(nodeRecord(item("000100010301")).Username, QString("Tom"));
+    }
+
+    void pickerOffersTheFloorsOfTheBlock()
+    {
+        // Block B has 18 floors above and 2 below; a block that cannot be read gets the fallback.
+        NodeRow tall = row("00010002");
+        tall.upfloor = "64";
+        tall.downfloor = "8";
+        QVERIFY(store().changeNode(tall.Id, tall).ok());
+        QList<QStringList> offered;
+        for (const QString &blockId : {QString("00010002"), QString("00019999")}) {
+            Tfrm_addindoor dialog(store(), blockId, window.get());
+            FloorBlockId = blockId;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.Edit_flootClick();
+            offered << floorEntries();
+            QCOMPARE(Frm_phonefloot->chklist->gridSize().width() * 8 <=
+                         Frm_phonefloot->chklist->viewport()->width(),
+                     blockId == "00010002");
+            QTest::keyClick(Frm_phonefloot->chklist, Qt::Key_Escape);
+            QVERIFY(!Frm_phonefloot->isVisible());
+            QCOMPARE(dialog.Edit_floot->text(), QString("1"));
+        }
+        QCOMPARE(offered[0].size(), 72);
+        QCOMPARE(offered[0].mid(7, 2), (QStringList{"-8", "1"}));
+        QCOMPARE(offered[1],
+                 (QStringList{"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "1", "2"}));
+    }
+
+    void singleInputLimitOf250_data()
+    {
+        QTest::addColumn<int>("phones");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("249 allow one more") << 249 << true;
+        QTest::newRow("250 are the most") << 250 << false;
+    }
+    void singleInputLimitOf250()
+    {
+        QFETCH(int, phones);
+        QFETCH(bool, opens);
+        addPhones("00010001", 4, phones); // it has three
+        select("00010001");
+        // Closes whatever modal dialog comes up, and stops looking when the command is over.
+        QStringList opened;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, [&opened] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened << dialog->objectName();
+                dialog->reject();
+            }
+        });
+        closer.start();
+        window->IndoorphoneClick();
+        closer.stop();
+        QCOMPARE(opened, opens ? QStringList{"frm_addindoor"} : QStringList());
+        QCOMPARE(prompt->shown, opens ? QStringList()
+                                      : QStringList{"message: Indoor phone count can not be "
+                                                    "more than 250 !"});
+        QCOMPARE(*store().countIndoorPhones("00010001"), phones);
+    }
+
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("community") << "0001"
+                                   << "AreaClick";
+        QTest::newRow("block") << "0001"
+                               << "Unit1Click";
+        QTest::newRow("single input") << "00010001"
+                                      << "IndoorphoneClick";
+        QTest::newRow("matrix input") << "00010002"
+                                      << "addbatchClick";
+        QTest::newRow("edit block") << "00010001"
+                                    << "remendClick";
+        QTest::newRow("edit indoor phone") << "000100010101"
+                                           << "remendClick";
+    }
+    void cancelWritesNothing()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, command);
+        select(selected);
+        window->TreeView1->expandAll();
+        const DirectoryTree before = *store().readTree();
+        const int items = itemCount();
+        bool shown = false;
+        whenModalShown([&](QDialog *dialog) {
+            shown = true;
+            // Change something, then leave with Escape.
+            if (auto *field = dialog->findChild<QLineEdit *>("Edit_No"))
+                retype(field, "9");
+            if (auto *field = dialog->findChild<QLineEdit *>("room_number"))
+                retype(field, "0909");
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY(QMetaObject::invokeMethod(window.get(), command.toLatin1().constData()));
+        QVERIFY(shown);
+        QCOMPARE(*store().readTree(), before);
+        QCOMPARE(itemCount(), items);
+        QCOMPARE(prompt->shown, QStringList());
+    }
+
+    void editBlockMovesItsPhones()
+    {
+        select("00010001");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipzj *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->Label1->text(), QString("Block "));
+            QCOMPARE(dialog->Label2->text(), QString("Door Station "));
+            QCOMPARE(dialog->fields(), (BlockFields{"Block A", "0001", "18", "2"}));
+            retype(dialog->Edit_No, "5");
+            retype(dialog->Edit_name, "Block E");
+            click(dialog->Button1);
+        });
+        window->remendClick();
+        QCOMPARE(prompt->shown, QStringList());
+        QVERIFY(!row("00010001").Id.size());
+        QCOMPARE(row("00010005").cn_name, QString("Block E"));
+        QStringList phones;
+        const auto moved = store().children("0001", NodeKind::IndoorPhone);
+        for (const NodeRow &phone : *moved)
+            phones << phone.Id + " " + phone.Username;
+        QCOMPARE(phones,
+                 (QStringList{"000100050101 Adams", "000100050102 Baker", "000100050201 Clark"}));
+        // Rebuilt with the renumbered block selected, after Block B now.
+        QCOMPARE(nodeRecord(tree()->currentItem()).Id, QString("00010005"));
+        QCOMPARE(window->SelectedNode.Id, QString("00010005"));
+        QCOMPARE(childTexts(tree(), item("0001")), (QStringList{"Block B", "Block E"}));
+        QCOMPARE(childTexts(tree(), item("00010005")), (QStringList{"0101", "0102", "0201"}));
+    }
+
+    void editIndoorPhone()
+    {
+        select("000100010102");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->Label1->text(), QString("Host Name "));
+            QCOMPARE(dialog->fields(),
+                     (IndoorPhoneFields{"Baker", "0102", "1", "1", "1", "6824", "1"}));
+            QCOMPARE(FloorBlockId, QString("00010001"));
+            // 101 is room 0101, which Adams has.
+            retype(dialog->room_number, "101");
+            click(dialog->phone_ok);
+            QCOMPARE(
+                prompt->shown.takeLast(),
+                QString("message: Indoor Phone already exists, please re-enter oter Number !"));
+            retype(dialog->room_number, "301");
+            dialog->mode_port->setCurrentText("3");
+            retype(dialog->password, "12ab34");
+            QCOMPARE(dialog->password->text(), QString("1234"));
+            click(dialog->phone_ok);
+            QVERIFY(!dialog->isVisible());
+        });
+        window->remendClick();
+        QCOMPARE(prompt->shown, QStringList());
+        QVERIFY(row("000100010102").Id.isEmpty());
+        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Baker", "1", "3",
+                                               "1234", "1", "1", "0"}));
+        // Selected again at its new place among its siblings.
+        QCOMPARE(nodeRecord(tree()->currentItem()).Id, QString("000100010301"));
+        QCOMPARE(childTexts(tree(), item("00010001")), (QStringList{"0101", "0201", "0301"}));
+    }
+
+    void deleteBlockAsksTwice()
+    {
+        select("00010001");
+        prompt->answers << true << false;
+        window->deleteClick();
+        QCOMPARE(prompt->shown,
+                 (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
+                              "question: " + DirectoryCommands::DeleteBlockQuestion}));
+        QCOMPARE(*store().countIndoorPhones("00010001"), 3);
+        QVERIFY(item("00010001"));
+
+        prompt->shown.clear();
+        window->deleteClick(); // OK to both
+        QCOMPARE(prompt->shown.size(), 2);
+        QVERIFY(row("00010001").Id.isEmpty());
+        QCOMPARE(*store().countIndoorPhones("00010001"), 0);
+        QVERIFY(!item("00010001"));
+        QVERIFY(!item("000100010101"));
+        QCOMPARE(childTexts(tree(), item("0001")), QStringList{"Block B"});
+    }
+
+    void deleteCommunityOnlyWithoutBlocks()
+    {
+        select("0001");
+        window->deleteClick();
+        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
+                                             "warning: " + DirectoryCommands::SubNodesFirst}));
+        QCOMPARE(row("0001").cn_name, QString("Green Park"));
+
+        prompt->shown.clear();
+        select("0002");
+        window->deleteClick();
+        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryCommands::DeleteQuestion});
+        QVERIFY(row("0002").Id.isEmpty());
+        QCOMPARE(childTexts(tree()), QStringList{"Green Park"});
+
+        // An indoor phone asks once; Cancel keeps it.
+        prompt->shown.clear();
+        select("000100010201");
+        prompt->answers << false;
+        window->deleteClick();
+        QCOMPARE(prompt->shown.size(), 1);
+        QCOMPARE(row("000100010201").Username, QString("Clark"));
+    }
+
+    void matrixInputFillsTheBlock()
+    {
+        select("00010002"); // 18 floors above, 2 below
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipeach *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("Matrix input"));
+            QCOMPARE(dialog->fields(), MatrixFields{});
+            QVERIFY(!dialog->mode_number2->isEnabled());
+            QCOMPARE(dialog->mode_number2->text(), QString("254"));
+            // 48 phones, one a floor, need 48 floors.
+            retype(dialog->floornum, "1");
+            click(dialog->Madd_ok);
+            QCOMPARE(prompt->shown.takeLast(), QString("message: Number of floors out of range!"));
+            QVERIFY(dialog->isVisible());
+            retype(dialog->phone_number1, "101");
+            retype(dialog->phone_number2, "504");
+            retype(dialog->floornum, "4");
+            click(dialog->Madd_ok);
+            QCOMPARE(dialog->phone_number1->text(), QString("0101"));
+            QVERIFY(!dialog->isVisible());
+        });
+        window->addbatchClick();
+        QCOMPARE(prompt->shown, QStringList());
+        QStringList floors;
+        const auto made = store().children("00010002", NodeKind::IndoorPhone);
+        for (const NodeRow &phone : *made)
+            floors << phone.EquipNum + " " + phone.upfloor;
+        QCOMPARE(floors.size(), 20);
+        QCOMPARE(floors.mid(0, 5),
+                 (QStringList{"0101 -2", "0102 -2", "0103 -2", "0104 -2", "0201 -1"}));
+        QCOMPARE(floors.last(), QString("0504 3"));
+        QTreeWidgetItem *blockB = item("00010002");
+        QVERIFY(blockB->isExpanded());
+        QCOMPARE(blockB->childCount(), 20);
+        QCOMPARE(nodeRecord(blockB->child(19)).Username, QString("A20"));
+        QCOMPARE(window->SelectedNode.Id, QString("00010002"));
+
+        // Again over part of it: the rooms that exist are skipped, and the user is told.
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipeach *>(shown);
+            retype(dialog->phone_number1, "0401");
+            retype(dialog->phone_number2, "0602");
+            retype(dialog->floornum, "2");
+            click(dialog->Madd_ok);
+        });
+        window->addbatchClick();
+        QCOMPARE(prompt->shown, QStringList{"message: " + DirectoryTexts::matrixSkipped(4)});
+        QCOMPARE(*store().countIndoorPhones("00010002"), 22);
+        QCOMPARE(blockB->childCount(), 22);
+        QCOMPARE(row("000100020601").Username, QString("A5"));
+    }
+
+    // 250 phones are inserted while the windows keep being painted and a progress window shows
+    // how far it went; nothing else can be started meanwhile.
+    void matrixInputOf250KeepsTheWindowAlive()
+    {
+        select("00010002");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_equipeach *>(shown);
+            retype(dialog->phone_number2, "1025");
+            retype(dialog->floornum, "25");
+            click(dialog->Madd_ok);
+        });
+        int ticks = 0;
+        QList<int> progress;
+        bool modal = true;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *window = qobject_cast<MatrixProgress *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            ++ticks;
+            modal = modal && window->isModal();
+            if (progress.isEmpty() || progress.last() != window->bar->value())
+                progress << window->bar->value();
+        });
+        watcher.start();
+        window->addbatchClick();
+        watcher.stop();
+
+        QCOMPARE(*store().countIndoorPhones("00010002"), 250);
+        QCOMPARE(item("00010002")->childCount(), 250);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(modal);
+        QVERIFY(progress.size() >= 10);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QVERIFY(!window->findChild<MatrixProgress *>() ||
+                !window->findChild<MatrixProgress *>()->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(prompt->shown, QStringList());
+    }
+
+    // Pictures for the manual: INTERCOM_SCREENSHOTS=DIR saves them there.
+    void screenshots()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        QDir().mkpath(target);
+        auto save = [&](QWidget *widget, const QString &name) {
+            QVERIFY(widget->grab().save(QDir(target).filePath("dialog-" + name + ".png")));
+        };
+        select("0001");
+        whenModalShown([&](QDialog *dialog) { save(dialog, "community"); });
+        window->AreaClick();
+        whenModalShown([&](QDialog *dialog) { save(dialog, "block"); });
+        window->Unit1Click();
+        select("00010001");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+            QTest::keyClicks(dialog->Users_name, "Tom");
+            save(dialog, "single-input");
+            click(dialog->Edit_floot);
+            // The picker is a window of its own: paint both where they stand on the screen.
+            QPixmap both(Frm_phonefloot->geometry().united(dialog->frameGeometry()).size());
+            both.fill(Qt::darkGray);
+            const QPoint origin =
+                Frm_phonefloot->geometry().united(dialog->frameGeometry()).topLeft();
+            QPainter painter(&both);
+            painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - origin, dialog->grab());
+            painter.drawPixmap(Frm_phonefloot->pos() - origin, Frm_phonefloot->grab());
+            painter.end();
+            QVERIFY(both.save(QDir(target).filePath("dialog-floor-picker.png")));
+            Frm_phonefloot->hide();
+        });
+        window->IndoorphoneClick();
+        whenModalShown([&](QDialog *dialog) { save(dialog, "matrix-input"); });
+        window->addbatchClick();
+    }
+};
+
+QTEST_MAIN(TestDirectoryDialogs)
+#include "test_directory_dialogs.moc"
