@@ -19,14 +19,10 @@ qsizetype Worksheet::width() const
 
 QString cellNumberText(double value)
 {
-    // Up to 15 significant digits, what a double holds exactly; beyond that, the shortest
-    // form that reads back as the same value.
+    // Fifteen significant digits, as spreadsheet applications show a number: 0.1 + 0.2 is 0.3.
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    const QString short15 = QString::number(value, 'g', 15);
-    if (short15.toDouble() == value)
-        return short15;
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'g', 15);
 }
 
 void SheetGrid::set(qsizetype row, qsizetype column, const QString &text)
@@ -108,6 +104,7 @@ Result<Worksheet> readBiffStream(const QByteArray &bytes)
         return damaged(QStringLiteral("it does not begin with a sheet"));
     SheetGrid grid;
     bool biff8 = false;
+    bool ended = false;
     qsizetype at = 0;
     while (at + 4 <= bytes.size()) {
         const quint16 record = u16At(bytes, at);
@@ -123,6 +120,7 @@ Result<Worksheet> readBiffStream(const QByteArray &bytes)
         if (isBofRecord(record)) {
             biff8 = need(2) && u16At(bytes, data) == 0x0600;
         } else if (record == 0x000A) {
+            ended = true;
             break;
         } else if (record == 0x0204 && need(8)) { // LABEL
             const quint16 row = u16At(bytes, data), column = u16At(bytes, data + 2);
@@ -156,6 +154,9 @@ Result<Worksheet> readBiffStream(const QByteArray &bytes)
         }
         // BLANK and every other record add no text.
     }
+    // Without its end the sheet may lack rows: a write that failed midway.
+    if (!ended)
+        return damaged(QStringLiteral("it ends before the end of the sheet"));
     return grid.take();
 }
 
