@@ -266,29 +266,39 @@ private slots:
 
     void pickerOffersTheFloorsOfTheBlock()
     {
-        // Block B has 18 floors above and 2 below; a block that cannot be read gets the fallback.
+        // Block A has 18 floors above and 2 below, block B is given 64 and 8; a block that
+        // cannot be read gets the fallback of 2 above and 30 below.
         NodeRow tall = row("00010002");
         tall.upfloor = "64";
         tall.downfloor = "8";
         QVERIFY(store().changeNode(tall.Id, tall).ok());
+        const QList<std::pair<QString, int>> blocks = {
+            {"00010001", 2}, {"00010002", 8}, {"00019999", 4}};
         QList<QStringList> offered;
-        for (const QString &blockId : {QString("00010002"), QString("00019999")}) {
+        for (const auto &[blockId, columns] : blocks) {
             Tfrm_addindoor dialog(store(), blockId, window.get());
             FloorBlockId = blockId;
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             dialog.Edit_flootClick();
             offered << floorEntries();
-            QCOMPARE(Frm_phonefloot->chklist->gridSize().width() * 8 <=
-                         Frm_phonefloot->chklist->viewport()->width(),
-                     blockId == "00010002");
-            QTest::keyClick(Frm_phonefloot->chklist, Qt::Key_Escape);
+            // Every floor in sight, in the block's number of columns.
+            QListWidget *list = Frm_phonefloot->chklist;
+            QSet<int> lefts;
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect place = list->visualItemRect(list->item(i));
+                QVERIFY2(list->viewport()->rect().contains(place), qPrintable(blockId));
+                lefts << place.left();
+            }
+            QCOMPARE(lefts.size(), columns);
+            QTest::keyClick(list, Qt::Key_Escape);
             QVERIFY(!Frm_phonefloot->isVisible());
             QCOMPARE(dialog.Edit_floot->text(), QString("1"));
         }
-        QCOMPARE(offered[0].size(), 72);
-        QCOMPARE(offered[0].mid(7, 2), (QStringList{"-8", "1"}));
-        QCOMPARE(offered[1],
+        QCOMPARE(offered[0].size(), 20);
+        QCOMPARE(offered[1].size(), 72);
+        QCOMPARE(offered[1].mid(7, 2), (QStringList{"-8", "1"}));
+        QCOMPARE(offered[2],
                  (QStringList{"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "1", "2"}));
     }
 

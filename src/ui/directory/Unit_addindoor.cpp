@@ -3,12 +3,32 @@
 #include "directory/DialogParts.h"
 #include "directory/Unit_phonefloot.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+
+namespace {
+
+// The small triangle of a drop-down list.
+QIcon dropDownArrow(const QColor &colour)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(QPolygonF({QPointF(4, 6), QPointF(12, 6), QPointF(8, 11)}));
+    return QIcon(picture);
+}
+
+} // namespace
 
 Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, QString blockId, QWidget *parent)
     : QDialog(parent), m_store(store), m_blockId(std::move(blockId))
@@ -31,6 +51,10 @@ Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, QString blockId, QWidget *
     Edit_floot->setCursor(Qt::PointingHandCursor);
     Edit_floot->setToolTip(QStringLiteral("Click to choose the floor"));
     Edit_floot->installEventFilter(this);
+    // Looks like the drop-down list it behaves as.
+    QAction *dropDown = Edit_floot->addAction(dropDownArrow(palette().color(QPalette::Text)),
+                                              QLineEdit::TrailingPosition);
+    connect(dropDown, &QAction::triggered, this, &Tfrm_addindoor::Edit_flootClick);
     mode_up = new UpDownEdit(1, 253, 1, this);
     mode_up->setObjectName(QStringLiteral("mode_up"));
     mode_number = mode_up->lineEdit();

@@ -76,18 +76,18 @@ void Tfrm_phonefloot::BuildFloorList()
         item->setCheckState(Qt::Unchecked);
     }
 
-    // Every column filled from the top, as many entries in each as the list needs.
+    // Every column filled from the top, as many entries in each as the list needs, all of them
+    // in sight.
     const int columns = std::max(1, floors.columns);
     const int perColumn = std::max(1, int((floors.entries.size() + columns - 1) / columns));
     const int frame = 2 * chklist->frameWidth();
-    const int least = fontMetrics().height() + 4;
-    const QSize size(
-        std::max(DesignedSize.width(),
-                 columns * (fontMetrics().horizontalAdvance(QStringLiteral("-88")) + 36) + frame),
-        std::max(DesignedSize.height(), perColumn * least + frame));
-    resize(size);
-    chklist->setGridSize(
-        QSize((size.width() - frame) / columns, (size.height() - frame) / perColumn));
+    const int slack = 2; // the list wraps a column one pixel early
+    const int cellHeight =
+        std::max(fontMetrics().height() + 4, (DesignedSize.height() - frame - slack) / perColumn);
+    const int cellWidth = std::max((DesignedSize.width() - frame) / columns,
+                                   fontMetrics().horizontalAdvance(QStringLiteral("-88")) + 36);
+    chklist->setGridSize(QSize(cellWidth, cellHeight));
+    resize(columns * cellWidth + frame, perColumn * cellHeight + frame + slack);
 }
 
 void Tfrm_phonefloot::tickOnly(const QString &floor)
