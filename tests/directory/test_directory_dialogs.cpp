@@ -242,6 +242,15 @@ private slots:
             QVERIFY(!Frm_phonefloot->isVisible());
             QCOMPARE(dialog->Edit_floot->text(), QString("-2"));
 
+            // A click elsewhere in the dialog hides it and changes nothing.
+            click(dialog->Edit_floot);
+            QVERIFY(Frm_phonefloot->isVisible());
+            // Through the dialog's window, as the window system delivers a click.
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              dialog->password->mapTo(dialog, dialog->password->rect().center()));
+            QVERIFY(!Frm_phonefloot->isVisible());
+            QCOMPARE(dialog->Edit_floot->text(), QString("-2"));
+
             // Reopened, it shows the chosen floor ticked; Space on another entry takes that one.
             click(dialog->Edit_floot);
             QCOMPARE(tickedFloors(), QStringList{"-2"});
