@@ -1,0 +1,69 @@
+#include "transfer/TransferJobs.h"
+
+#include "store/DirectoryStore.h"
+
+TIndoorPhoneItem indoorPhoneItem(const NodeRow &row)
+{
+    TIndoorPhoneItem job;
+    job.Id = row.Id;
+    job.EquipNum = row.EquipNum;
+    job.UserName = row.Username;
+    job.MacNo = row.MacNO.toInt();
+    job.MacPort = row.MacPort.toInt();
+    job.pwd = row.pwd;
+    job.ring = row.ring;
+    job.upfloor = row.upfloor.toInt();
+    return job;
+}
+
+Result<QList<TIndoorPhoneItem>> downloadJobs(const DirectoryStore &store, const QString &nodeId)
+{
+    auto rows = store.indoorPhonesByHostName(nodeId);
+    if (!rows)
+        return Error{rows.error()};
+    QList<TIndoorPhoneItem> jobs;
+    jobs.reserve(rows->size());
+    for (const NodeRow &row : *rows)
+        jobs.append(indoorPhoneItem(row));
+    return jobs;
+}
+
+IndoorPhoneRecord recordOf(const TIndoorPhoneItem &job)
+{
+    IndoorPhoneRecord record;
+    record.hostName = job.UserName;
+    record.room = job.EquipNum;
+    record.distributor = job.MacNo;
+    record.port = job.MacPort;
+    record.password = job.pwd;
+    record.ring = job.ring;
+    record.floor = job.upfloor;
+    return record;
+}
+
+NodeRow readBackRow(const QString &blockId, const ReadBackRecord &record)
+{
+    NodeRow row;
+    row.Id = blockId + record.room;
+    row.EquipNum = record.room;
+    row.type = NodeKind::IndoorPhone;
+    row.cn_name = record.room;
+    row.Username = record.hostName;
+    row.MacNO = record.distributor;
+    row.MacPort = record.port;
+    row.pwd = record.password;
+    row.ring = record.ring;
+    row.upfloor = QString::number(record.floor);
+    return row;
+}
+
+Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
+                           const ReadBackRecord &record)
+{
+    const NodeRow row = readBackRow(blockId, record);
+    return store.inTransaction([&]() -> Status {
+        if (Status removed = store.deleteNode(row.Id, NodeKind::IndoorPhone); !removed)
+            return removed;
+        return store.insertNodeWithDefaultDownfloor(row);
+    });
+}

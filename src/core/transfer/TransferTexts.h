@@ -1,0 +1,50 @@
+#pragma once
+
+// The words a transfer run shows, as the installers know them from the door-station tools.
+
+#include <QString>
+
+namespace TransferText {
+// Status texts of a run.
+inline const QString ReadingTotal =
+    QStringLiteral("Read the total number of indoor phone ,please waitting ...");
+inline const QString TotalRead = QStringLiteral("read the total number success !");
+inline const QString TotalFailed = QStringLiteral("read the total number fail !");
+inline const QString ClearingPhones =
+    QStringLiteral("clear the old indoor phone ,please waitting ...");
+inline const QString PhonesCleared = QStringLiteral("clear the old indoor phone success !");
+inline const QString PhonesClearFailed = QStringLiteral("clear the old indoor phone fail !");
+inline const QString ClearingHostNames =
+    QStringLiteral("clear the old Host name ,please waitting ...");
+inline const QString HostNamesCleared = QStringLiteral("clear the old Host name success !");
+inline const QString HostNamesClearFailed = QStringLiteral("clear the old Host name  fail !");
+inline const QString DownloadFinished = QStringLiteral("Download all finish!");
+inline const QString ReadFinished = QStringLiteral("read all finish!");
+inline const QString AllDone = QStringLiteral("100%");
+inline const QString Downloading = QStringLiteral("Download the indoor phone %1...");
+inline const QString Reading = QStringLiteral("reading the indoor phone %1...");
+inline const QString Registering = QStringLiteral("Loginning the Card :  %1...");
+
+// Status texts of the main window's Clear.
+inline const QString MainClearingHostNames =
+    QStringLiteral("clear the old host name ,please waitting ...");
+inline const QString MainHostNamesCleared = QStringLiteral("clear the old host name success !");
+inline const QString MainClearFailed = QStringLiteral("clear the old data fail !");
+
+// Counters and progress.
+inline const QString SuccessCount = QStringLiteral("The success of  count : %1");
+inline const QString FailedCount = QStringLiteral("The fail of  count : %1");
+inline const QString Progress = QStringLiteral("Current progress :  %1/%2");
+
+// A resend that could not be written.
+inline const QString ComError = QStringLiteral("com error !");
+
+// List rows.
+inline const QString RowDownloading = QStringLiteral("download.");
+inline const QString RowReading = QStringLiteral("reading.");
+inline const QString RowRegistering = QStringLiteral("Loginning.");
+inline const QString RowSucceeded = QStringLiteral("success");
+inline const QString RowRecordSucceeded = QStringLiteral(" success");
+inline const QString RowFailed = QStringLiteral(" fail");
+inline const QString NoHostName = QStringLiteral("None");
+} // namespace TransferText
