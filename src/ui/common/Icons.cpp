@@ -29,7 +29,8 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = qMin(rect.width(), rect.height());
-        painter->translate(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
+        painter->translate(rect.x() + (rect.width() - side) / 2,
+                           rect.y() + (rect.height() - side) / 2);
         painter->scale(side / 16.0, side / 16.0);
         if (mode == QIcon::Disabled)
             painter->setOpacity(0.35);
@@ -164,6 +165,43 @@ QIcon card()
         p.drawRect(QRectF(8.5, 6, 5, 1));
         p.drawRect(QRectF(8.5, 8.5, 3.5, 1));
     });
+}
+
+QIcon transferState(int image)
+{
+    switch (image) {
+    case 1: // failed: a red disc with a cross
+        return painted([](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Red);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(pen(Paper, 1.8));
+            p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+            p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        });
+    case 2: // succeeded: a green disc with a tick
+        return painted([](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Green);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(pen(Paper, 1.8));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath tick;
+            tick.moveTo(4.8, 8.3);
+            tick.lineTo(7.2, 10.7);
+            tick.lineTo(11.4, 5.6);
+            p.drawPath(tick);
+        });
+    default: // in progress: a clock face
+        return painted([](QPainter &p) {
+            p.setPen(pen(Blue, 1.2));
+            p.setBrush(Paper);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(pen(Ink, 1.3));
+            p.drawLine(QPointF(8, 8), QPointF(8, 4.2));
+            p.drawLine(QPointF(8, 8), QPointF(10.8, 9.6));
+        });
+    }
 }
 
 QIcon edit()

@@ -9,6 +9,9 @@ namespace Icons {
 QIcon node(int kind);
 QIcon card();
 
+// States of a job in the transfer window's list: 0 in progress, 1 failed, 2 succeeded.
+QIcon transferState(int image);
+
 QIcon edit();
 QIcon save();
 QIcon down();

@@ -1,0 +1,526 @@
+// The transfer window, the door-station dialog and the main window's Down, Read and Clear,
+// offscreen, against the door-station simulator with the pacing scaled down.
+
+#include "DirectoryFixture.h"
+#include "DoorStationSimulator.h"
+#include "ModalCloser.h"
+#include "ScriptedPrompt.h"
+
+#include "app/Unit_main.h"
+#include "link/SerialLink.h"
+#include "link/WindowRouter.h"
+#include "transfer/TransferCommands.h"
+#include "transfer/Unit_down.h"
+#include "transfer/Unit_Selzjbh.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr double Scale = 0.05;
+constexpr int Timeout = 10000;
+
+const QString Station = QStringLiteral("000101");
+
+QStringList listTexts(QTreeWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << list->topLevelItem(i)->text(column);
+        texts << cells.join(u'|');
+    }
+    return texts;
+}
+
+StoredPhone stored(const QString &host, const QString &room, quint16 index)
+{
+    StoredPhone phone;
+    phone.nameIndex = static_cast<quint8>(host.at(0).toUpper().unicode() - 0x40);
+    phone.hostName = host;
+    phone.room = room;
+    phone.distributor = 2;
+    phone.port = 3;
+    phone.password = QStringLiteral("1111");
+    phone.ring = 1;
+    phone.recordIndex = index;
+    phone.floor = 4;
+    return phone;
+}
+
+TIndoorPhoneItem job(const QString &room, const QString &host, int port)
+{
+    return {"00010001" + room, room, host, 1, port, "1234", "1", 1};
+}
+
+// Fills the door-station dialog and confirms it.
+void confirmDoorStation(QDialog *dialog, const QString &number, bool withHost, bool clear)
+{
+    auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(dialog);
+    QVERIFY(selzjbh);
+    selzjbh->Edit1->setText(number);
+    if (withHost)
+        selzjbh->RadioButton1->setChecked(true);
+    selzjbh->CheckBox1->setChecked(clear);
+    selzjbh->Button1->click();
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    ProgramFolder folder{home.path()};
+    WindowRouter router;
+    std::unique_ptr<DoorStationSimulator> sim;
+    std::unique_ptr<SerialLink> link;
+    std::unique_ptr<Tfrm_main> main;
+
+    // Selects a node of the main window's tree.
+    void select(const QString &id)
+    {
+        main->RefreshTreeView(id);
+        QVERIFY(main->TreeView1->currentItem());
+        QCOMPARE(main->SelectedNode.Id, id);
+    }
+
+    // Closes the transfer window once its run has ended; reports what it showed then.
+    void whenTransferEnds(std::function<void(Tfrm_down *)> inspect)
+    {
+        whenModalShown([inspect](QDialog *dialog) {
+            auto *down = qobject_cast<Tfrm_down *>(dialog);
+            QVERIFY(down);
+            QTRY_VERIFY_WITH_TIMEOUT(!down->engine().isBusy(), Timeout);
+            inspect(down);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TransferCommands::setPacingScale(Scale);
+        writeFixtureDirectory(folder);
+    }
+
+    void init()
+    {
+        sim = std::make_unique<DoorStationSimulator>();
+        QVERIFY(sim->open().ok());
+        sim->setAcknowledge(true);
+        sim->addStation(Station);
+        link = std::make_unique<SerialLink>(&router);
+        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
+        main = std::make_unique<Tfrm_main>(folder, *link);
+        main->FormCreate();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
+    void cleanup()
+    {
+        main.reset();
+        link.reset();
+        sim.reset();
+    }
+
+    // A short run: rows, counters, status panels; the failed job offered again.
+    void runShownAsItGoes()
+    {
+        sim->faults().dropReply.numbers = {2, 3, 4};
+        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        QVERIFY(window.engine()
+                    .setDownload({Station,
+                                  {job("0101", "Adams", 1), job("0102", "Baker", 2),
+                                   job("0103", "Clark", 3)},
+                                  false,
+                                  true})
+                    .ok());
+        QCOMPARE(window.windowTitle(), QString("Download"));
+        QCOMPARE(window.Label_suc->text(), QString("Success count : 0"));
+        QVERIFY(window.RichEdit1->isHidden());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine().redownOffered(), Timeout);
+
+        const QStringList header{
+            window.ListView1->headerItem()->text(0), window.ListView1->headerItem()->text(1),
+            window.ListView1->headerItem()->text(2), window.ListView1->headerItem()->text(3)};
+        QCOMPARE(header, (QStringList{"State", "Serial number", "Host Name", "Indoor phone"}));
+        QCOMPARE(
+            listTexts(window.ListView1),
+            (QStringList{"success|1|Adams|0101", " fail|2|Baker|0102", "success|3|Clark|0103"}));
+        QCOMPARE(window.Label_suc->text(), QString("The success of  count : 2"));
+        QCOMPARE(window.Label_lost->text(), QString("The fail of  count : 1"));
+        QCOMPARE(window.Label_pro->text(), QString("Current progress :  3/3"));
+        QCOMPARE(window.statusPanel0->text(), QString("Download all finish!"));
+        QCOMPARE(window.statusPanel1->text(), QString("100%"));
+        QCOMPARE(window.ProgressBar1->value(), 100);
+        QVERIFY(window.btn_redown->isVisible());
+
+        window.btn_redown->click();
+        QVERIFY(!window.btn_redown->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(listTexts(window.ListView1), QStringList{"success|1|Baker|0102"},
+                                  Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
+        QVERIFY(!window.btn_redown->isVisible());
+    }
+
+    // Closing ends the run at once, in a pause or while a reply is awaited: nothing more goes out.
+    void closeEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("inPause");
+        QTest::newRow("during a pause") << true;
+        QTest::newRow("while a reply is awaited") << false;
+    }
+
+    void closeEndsTheRun()
+    {
+        QFETCH(bool, inPause);
+        sim->faults().dropReply.every = 1;
+        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        QVERIFY(
+            window.engine().setDownload({Station, {job("0101", "Adams", 1)}, false, true}).ok());
+        window.show();
+        if (!inPause)
+            QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, Timeout);
+        QVERIFY(window.engine().isBusy());
+        window.close();
+        QVERIFY(!window.engine().isBusy());
+        const qsizetype sent = sim->requests().size();
+        const TransferPacing &pacing = window.engine().pacing();
+        QTest::qWait(pacing.ms(Pace::BeforeLongRecord) + 2 * pacing.ms(Pace::LongResend));
+        QCOMPARE(sim->requests().size(), sent);
+    }
+
+    // With the marker file the log shows every frame, and Close saves it under the station.
+    void logBesideTheMarker()
+    {
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QFile marker(LogMarkerFile);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        {
+            Tfrm_down window(*link, TransferPacing(Scale), main.get());
+            QVERIFY(!window.RichEdit1->isHidden());
+            QVERIFY(window.engine().setClear({Station, false}).ok());
+            window.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
+            QCOMPARE(window.RichEdit1->toPlainText(), QString("E70001000000\nD6000100"));
+            window.Button1->click();
+            QVERIFY(!window.isVisible());
+        }
+        QFile log(work.filePath(Station));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(QString::fromUtf8(log.readAll()), QString("E70001000000\nD6000100\n"));
+        QVERIFY(QDir::setCurrent(before));
+    }
+
+    void dialogVariants_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("hostChoice");
+        QTest::addColumn<bool>("clearBox");
+        QTest::newRow("Down") << int(Tfrm_Selzjbh::Down) << true << true;
+        QTest::newRow("Read") << int(Tfrm_Selzjbh::Read) << false << true;
+        QTest::newRow("Clear") << int(Tfrm_Selzjbh::Clear) << true << false;
+    }
+
+    void dialogVariants()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, hostChoice);
+        QFETCH(bool, clearBox);
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Variant(variant), main.get());
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QString("door station "));
+        QCOMPARE(dialog.GroupBox1->isVisible(), hostChoice);
+        QCOMPARE(dialog.CheckBox1->isVisible(), clearBox);
+        QVERIFY(dialog.RadioButton2->isChecked());
+        QVERIFY(dialog.CheckBox1->isChecked());
+        QCOMPARE(dialog.Edit2->text(), QString("1"));
+        QCOMPARE(dialog.height() < 230, !hostChoice);
+    }
+
+    // The door-station number has 1 to 4 digits and the gate port one digit; otherwise the
+    // dialog says so and stays open.
+    void dialogChecksTheDoorStation_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<QString>("stationCode"); // empty: refused
+        QTest::newRow("door station 1") << "1"
+                                        << "1"
+                                        << "000101";
+        QTest::newRow("door station 12, gate 3") << "12"
+                                                 << "3"
+                                                 << "001203";
+        QTest::newRow("four digits") << "9999"
+                                     << "0"
+                                     << "999900";
+        QTest::newRow("empty number") << ""
+                                      << "1"
+                                      << "";
+        QTest::newRow("letters") << "12a"
+                                 << "1"
+                                 << "";
+        QTest::newRow("empty gate port") << "1"
+                                         << ""
+                                         << "";
+        QTest::newRow("gate port not a digit") << "1"
+                                               << "x"
+                                               << "";
+    }
+
+    void dialogChecksTheDoorStation()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, gate);
+        QFETCH(QString, stationCode);
+        ScriptedPrompt prompt;
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, main.get());
+        dialog.show();
+        dialog.Edit1->setText(number);
+        dialog.Edit2->setText(gate);
+        dialog.RadioButton1->setChecked(true);
+        dialog.Button1Click();
+        if (stationCode.isEmpty()) {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(prompt.shown.size(), 1);
+            QVERIFY(prompt.shown[0].startsWith("message: The "));
+        } else {
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.choice().stationCode, stationCode);
+            QVERIFY(dialog.choice().withHostInfo);
+            QVERIFY(prompt.shown.isEmpty());
+        }
+    }
+
+    void commandsNeedTheirNode_data()
+    {
+        QTest::addColumn<QString>("selected"); // empty: nothing selected
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Down, nothing selected")
+            << "" << false << "Please select the Block or indoor phone!";
+        QTest::newRow("Down on a community")
+            << "0001" << false << "Please select the Block or indoor phone!";
+        QTest::newRow("Read, nothing selected") << "" << true << "Please select the Block !";
+        QTest::newRow("Read on a community") << "0001" << true << "Please select the Block !";
+        QTest::newRow("Read on an indoor phone")
+            << "000100010101" << true << "Please select the Block !";
+    }
+
+    void commandsNeedTheirNode()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, read);
+        QFETCH(QString, message);
+        ScriptedPrompt prompt;
+        if (!selected.isEmpty())
+            select(selected);
+        read ? main->tbtn_readClick() : main->tbtn_downClick();
+        QCOMPARE(prompt.shown, QStringList{"message: " + message});
+        QVERIFY(sim->requests().isEmpty());
+    }
+
+    // Down from the main window: the block's phones, or the one phone, in host-name order.
+    void downFromTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("block") << "00010001"
+                               << QStringList{"success|1|Adams|0101", "success|2|Baker|0102",
+                                              "success|3|Clark|0201"};
+        QTest::newRow("indoor phone") << "000100010102" << QStringList{"success|1|Baker|0102"};
+        QTest::newRow("block without phones") << "00010002" << QStringList{};
+    }
+
+    void downFromTheMainWindow()
+    {
+        QFETCH(QString, node);
+        QFETCH(QStringList, rows);
+        select(node);
+        QStringList shown;
+        QString status;
+        whenModalShown([&](QDialog *dialog) {
+            whenTransferEnds([&](Tfrm_down *down) {
+                shown = listTexts(down->ListView1);
+                status = down->statusPanel0->text();
+            });
+            confirmDoorStation(dialog, "1", true, true);
+        });
+        main->tbtn_downClick();
+        QCOMPARE(shown, rows);
+        QCOMPARE(status, QString("Download all finish!"));
+        QCOMPARE(sim->requests().size(), rows.size() + 2); // the two clears first
+        QStringList held;
+        for (const StoredPhone &phone : sim->station(Station).phones)
+            held << phone.hostName;
+        QStringList hosts;
+        for (const QString &row : rows)
+            hosts << row.section(u'|', 2, 2);
+        QCOMPARE(held, hosts);
+    }
+
+    // More phones than the job table holds are refused before anything is sent.
+    void downRefusesTooManyPhones()
+    {
+        DirectoryStore &store = main->store();
+        QVERIFY(store.insertNode(fixtureNode("00020001", NodeKind::Block, "Big")).ok());
+        QVERIFY(store
+                    .inTransaction([&]() -> Status {
+                        for (int i = 1; i <= MaxDownloadJobs + 1; ++i) {
+                            const QString room =
+                                QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+                            if (Status s = store.insertNode(fixtureNode(
+                                    "00020001" + room, NodeKind::IndoorPhone, room, "H" + room));
+                                !s)
+                                return s;
+                        }
+                        return Status::success();
+                    })
+                    .ok());
+        ScriptedPrompt prompt;
+        select("00020001");
+        // Nothing closes a transfer window here: the command returns only if none was shown.
+        whenModalShown([&](QDialog *dialog) { confirmDoorStation(dialog, "1", false, false); });
+        main->tbtn_downClick();
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown[0].contains("999"), qPrintable(prompt.shown[0]));
+        QVERIFY(sim->requests().isEmpty());
+        QVERIFY(store.deleteNode("00020001", NodeKind::Block).ok());
+    }
+
+    // Read from the main window fills the block and selects it in the rebuilt tree.
+    void readFromTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QStringList>("phones");
+        QTest::newRow("keeping the other phones")
+            << false << QStringList{"0101", "0102", "0201", "0301"};
+        QTest::newRow("clearing the old data") << true << QStringList{"0101", "0301"};
+    }
+
+    void readFromTheMainWindow()
+    {
+        QFETCH(bool, clear);
+        QFETCH(QStringList, phones);
+        DirectoryStore &store = main->store();
+        const auto before = store.children("00010001", NodeKind::IndoorPhone);
+        sim->setPhones(Station, {stored("Nash", "0101", 1), stored("Quinn", "0301", 2)});
+        select("00010001");
+        QStringList shown;
+        whenModalShown([&](QDialog *dialog) {
+            QVERIFY(!qobject_cast<Tfrm_Selzjbh *>(dialog)->GroupBox1->isVisible());
+            whenTransferEnds([&](Tfrm_down *down) { shown = listTexts(down->ListView1); });
+            confirmDoorStation(dialog, "1", false, clear);
+        });
+        main->tbtn_readClick();
+        QCOMPARE(shown, (QStringList{" success|1|0101|Nash", " success|2|0301|Quinn"}));
+        QStringList rooms;
+        const auto after = store.children("00010001", NodeKind::IndoorPhone);
+        for (const NodeRow &row : after.value())
+            rooms << row.EquipNum;
+        QCOMPARE(rooms, phones);
+        QCOMPARE(main->SelectedNode.Id, QString("00010001"));
+        QCOMPARE(main->TreeView1->currentItem()->childCount(), phones.size());
+
+        // Put the fixture back for the other tests.
+        QVERIFY(store.deleteIndoorPhones("00010001").ok());
+        for (const NodeRow &row : before.value())
+            QVERIFY(store.insertNode(row).ok());
+    }
+
+    void clearFromTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("withHost");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("indoor phones")
+            << false << true << 1 << "clear the old indoor phone success !";
+        QTest::newRow("with host names")
+            << true << true << 2 << "clear the old host name success !";
+        QTest::newRow("no answer") << false << false << 3 << "clear the old data fail !";
+    }
+
+    void clearFromTheMainWindow()
+    {
+        QFETCH(bool, withHost);
+        QFETCH(bool, answered);
+        QFETCH(int, writes);
+        QFETCH(QString, panel);
+        if (!answered)
+            sim->faults().dropReply.every = 1;
+        whenModalShown([&](QDialog *dialog) {
+            QVERIFY(!qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBox1->isVisible());
+            confirmDoorStation(dialog, "1", withHost, false);
+        });
+        main->tbtn_ClearClick();
+        QCOMPARE(main->statusPanel1->text(),
+                 QString("clear the old indoor phone ,please waitting ..."));
+        TransferEngine *run = TransferCommands::clearRun(*main);
+        QVERIFY(run);
+        QCOMPARE(run->RepeatTimer().objectName(), QString("RepeatTimer"));
+        QTRY_COMPARE_WITH_TIMEOUT(main->statusPanel1->text(), panel, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isBusy(), Timeout);
+        QCOMPARE(sim->requests().size(), writes);
+    }
+
+    // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
+    void screenshots()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        QDir().mkpath(target);
+
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, main.get());
+        dialog.Edit1->setText("1");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.grab().save(QDir(target).filePath("selzjbh.png")));
+        dialog.close();
+
+        sim->faults().dropReply.numbers = {3, 4, 5};
+        QList<TIndoorPhoneItem> jobs;
+        const QStringList hosts{"Adams", "Baker", "Clark", "Davis", "Evans", "Fox"};
+        for (int i = 0; i < hosts.size(); ++i)
+            jobs << job(QStringLiteral("01%1").arg(i + 1, 2, 10, QLatin1Char('0')), hosts[i],
+                        i + 1);
+        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
+        // Mid-run: the third phone is being sent again.
+        bool grabbed = false;
+        connect(&window.engine(), &TransferEngine::rowChanged, &window, [&](int row) {
+            if (!grabbed && window.engine().rows().at(row).caption == "download..") {
+                grabbed = true;
+                QVERIFY(window.grab().save(QDir(target).filePath("transfer-running.png")));
+            }
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(grabbed, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine().redownOffered(), Timeout);
+        QVERIFY(window.grab().save(QDir(target).filePath("transfer-finished.png")));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
