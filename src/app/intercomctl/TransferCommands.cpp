@@ -1,8 +1,291 @@
-// Runs against a door station: download, read and clear.
+// Runs against a door station: download, read and clear, on the same transfer engine as the
+// transfer window, with its status texts and one line per job on standard output.
 
 #include "intercomctl/CtlCommand.h"
 
+#include "common/ProgramFolder.h"
+#include "link/DoorCommands.h"
+#include "link/SerialLink.h"
+#include "store/DirectoryStore.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/TransferJobs.h"
+#include "transfer/TransferTexts.h"
+
+#include <QEventLoop>
+#include <QMap>
+
+#include <algorithm>
+
+#include <optional>
+
+namespace {
+
+// The arguments of a transfer command: an optional node Id, the door station and switches.
+struct TransferArguments
+{
+    QString nodeId;
+    QString stationCode;
+    bool withHost = false;
+    bool clear = false;
+    bool redown = false;
+};
+
+struct ArgumentRules
+{
+    QString usage;
+    bool nodeId = false;
+    bool withHost = false;
+    bool clear = false;
+    bool redown = false;
+};
+
+std::optional<TransferArguments> parseArguments(CtlContext &context, const ArgumentRules &rules,
+                                                int &status)
+{
+    TransferArguments parsed;
+    QString station;
+    QString gate = QStringLiteral("1");
+    QStringList positional;
+    QStringList args = context.args;
+    auto refuse = [&](const QString &message) {
+        status =
+            badArguments(context, message + QStringLiteral("\nusage: intercomctl ") + rules.usage);
+        return std::nullopt;
+    };
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QStringLiteral("--station") || arg == QStringLiteral("--gate")) {
+            if (args.isEmpty())
+                return refuse(QStringLiteral("%1 needs a value").arg(arg));
+            (arg == QStringLiteral("--station") ? station : gate) = args.takeFirst();
+        } else if (arg == QStringLiteral("--with-host") && rules.withHost) {
+            parsed.withHost = true;
+        } else if (arg == QStringLiteral("--clear") && rules.clear) {
+            parsed.clear = true;
+        } else if (arg == QStringLiteral("--redown") && rules.redown) {
+            parsed.redown = true;
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            return refuse(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != (rules.nodeId ? 1 : 0))
+        return refuse(rules.nodeId ? QStringLiteral("one node Id is needed")
+                                   : QStringLiteral("no node Id is taken"));
+    if (station.isEmpty())
+        return refuse(QStringLiteral("--station is needed"));
+    const Result<QString> stationCode = makeStationCode(station, gate);
+    if (!stationCode)
+        return refuse(stationCode.error());
+    parsed.stationCode = *stationCode;
+    parsed.nodeId = positional.value(0);
+    return parsed;
+}
+
+int failWith(CtlContext &context, const QString &message, int status)
+{
+    context.err << "intercomctl: " << message << Qt::endl;
+    return status;
+}
+
+// The line to the door station, as the desktop program opens it.
+bool openLine(CtlContext &context, SerialLink &link)
+{
+    PortSettings settings =
+        loadPortSettings(ProgramFolder(context.options.home).portSettingsFile());
+    if (!context.options.port.isEmpty())
+        settings.port = context.options.port;
+    if (Status opened = link.open(settings); !opened) {
+        failWith(context, QStringLiteral("cannot open the serial port: %1").arg(opened.error()),
+                 ExitCode::BadArguments);
+        return false;
+    }
+    return true;
+}
+
+bool openStore(CtlContext &context, DirectoryStore &store)
+{
+    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
+        failWith(context, opened.error(), ExitCode::BadArguments);
+        return false;
+    }
+    return true;
+}
+
+// The node with this Id, if it is of one of the kinds; otherwise a message and no node.
+std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, const QString &id,
+                                bool blockOnly)
+{
+    const auto node = store.nodeById(id);
+    if (!node) {
+        failWith(context, node.error(), ExitCode::BadArguments);
+        return std::nullopt;
+    }
+    if (!node->has_value()) {
+        failWith(context, QStringLiteral("no node has the Id %1").arg(id), ExitCode::BadArguments);
+        return std::nullopt;
+    }
+    const NodeRow &row = **node;
+    if (blockOnly ? row.type != NodeKind::Block : row.type <= NodeKind::Community) {
+        failWith(context,
+                 blockOnly ? QStringLiteral("%1 is not a block").arg(id)
+                           : QStringLiteral("%1 is neither a block nor an indoor phone").arg(id),
+                 ExitCode::BadArguments);
+        return std::nullopt;
+    }
+    return row;
+}
+
+// Runs what was set up on the engine to its end, printing as it goes; the exit status.
+int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
+{
+    QTextStream &out = context.out;
+    QMap<QString, bool> outcomes; // the last outcome of each job, across passes
+    std::optional<RunEnd> end;
+    bool redone = false;
+    QEventLoop loop;
+
+    QObject::connect(&engine, &TransferEngine::statusTextChanged, &loop,
+                     [&out](const QString &text) { out << text << Qt::endl; });
+    QObject::connect(&engine, &TransferEngine::resendFailed, &loop,
+                     [&context](const QString &text, const QString &detail) {
+                         context.err << "intercomctl: " << text << ' ' << detail << Qt::endl;
+                     });
+    QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](const JobOutcome &job) {
+        outcomes[job.key] = job.succeeded;
+        out << job.serial << "  "
+            << (job.hostName.isEmpty() ? TransferText::NoHostName : job.hostName) << "  "
+            << (job.room.isEmpty() ? QStringLiteral("-") : job.room) << "  "
+            << (job.succeeded ? QStringLiteral("success") : QStringLiteral("fail")) << Qt::endl;
+        if (!job.problem.isEmpty())
+            context.err << "intercomctl: job " << job.serial << ": " << job.problem << Qt::endl;
+    });
+    QObject::connect(&engine, &TransferEngine::runEnded, &loop, [&](RunEnd ended) {
+        if (ended == RunEnd::PassFinished && redown && !redone && engine.redownOffered()) {
+            redone = true;
+            engine.redownFailed();
+            return;
+        }
+        end = ended;
+        loop.quit();
+    });
+
+    engine.start();
+    if (!end)
+        loop.exec();
+
+    const auto succeeded = std::count(outcomes.cbegin(), outcomes.cend(), true);
+    const auto failed = outcomes.size() - succeeded;
+    out << succeeded << " succeeded, " << failed << " failed" << Qt::endl;
+    return (end == RunEnd::Stopped || failed > 0) ? ExitCode::Failure : ExitCode::Success;
+}
+
+TransferEngine::Writer writerFor(SerialLink &link)
+{
+    return [&link](const QByteArray &frame) {
+        return link.write(frame);
+    };
+}
+
+int downloadCommand(CtlContext &context)
+{
+    int status = ExitCode::BadArguments;
+    const auto args = parseArguments(
+        context,
+        {QStringLiteral("download ID --station N [--gate G] [--with-host] [--clear] [--redown]"),
+         true, true, true, true},
+        status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    if (!findNode(context, store, args->nodeId, false))
+        return ExitCode::BadArguments;
+    const auto jobs = downloadJobs(store, args->nodeId);
+    if (!jobs)
+        return failWith(context, jobs.error(), ExitCode::BadArguments);
+
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
+    if (Status set = engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
+        !set)
+        return failWith(context, set.error(), ExitCode::BadArguments);
+    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    return runToEnd(context, engine, args->redown);
+}
+
+int readCommand(CtlContext &context)
+{
+    int status = ExitCode::BadArguments;
+    const auto args = parseArguments(
+        context,
+        {QStringLiteral("read BLOCKID --station N [--gate G] [--clear]"), true, false, true, false},
+        status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    if (!findNode(context, store, args->nodeId, true))
+        return ExitCode::BadArguments;
+
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
+    if (Status set = engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
+        !set)
+        return failWith(context, set.error(), ExitCode::BadArguments);
+    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    return runToEnd(context, engine, false);
+}
+
+int clearCommand(CtlContext &context)
+{
+    int status = ExitCode::BadArguments;
+    const auto args = parseArguments(
+        context,
+        {QStringLiteral("clear --station N [--gate G] [--with-host]"), false, true, false, false},
+        status);
+    if (!args)
+        return status;
+
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
+    if (Status set = engine.setClear({args->stationCode, args->withHost}); !set)
+        return failWith(context, set.error(), ExitCode::BadArguments);
+    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    return runToEnd(context, engine, false);
+}
+
+} // namespace
+
 QList<CtlCommand> transferCommands()
 {
-    return {};
+    return {
+        {QStringLiteral("download"),
+         QStringLiteral(
+             "download ID --station N [--gate G] [--with-host] [--clear] [--redown]\n"
+             "                       download a block's indoor phones, or one phone, into a door "
+             "station"),
+         downloadCommand},
+        {QStringLiteral("read"),
+         QStringLiteral("read BLOCKID --station N [--gate G] [--clear]\n"
+                        "                       read a door station's indoor phones into a block"),
+         readCommand},
+        {QStringLiteral("clear"),
+         QStringLiteral(
+             "clear --station N [--gate G] [--with-host]\n"
+             "                       clear a door station's indoor phones (and host names)"),
+         clearCommand},
+    };
 }

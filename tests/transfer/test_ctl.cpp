@@ -1,0 +1,236 @@
+// intercomctl download, read and clear against the door-station simulator: the lines printed,
+// what the door station and the directory hold afterwards, and the exit status.
+
+#include "DirectoryFixture.h"
+#include "DoorStationSimulator.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 20000;
+const QString Station = QStringLiteral("000101");
+
+struct CtlRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+} // namespace
+
+class TestCtl : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    ProgramFolder folder{home.path()};
+    std::unique_ptr<DoorStationSimulator> sim;
+
+    // Runs intercomctl while the simulator answers in this process.
+    CtlRun ctl(const QStringList &args, const QString &port = {})
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
+        process.setArguments(QStringList{"--home", home.path(), "--port",
+                                         port.isEmpty() ? sim->slavePath() : port, "--pacing-scale",
+                                         "0.05"} +
+                             args);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start();
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Timeout);
+        }();
+        CtlRun run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out =
+            QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+private slots:
+    void initTestCase() { writeFixtureDirectory(folder); }
+
+    void init()
+    {
+        sim = std::make_unique<DoorStationSimulator>();
+        QVERIFY(sim->open().ok());
+        sim->setAcknowledge(true);
+        sim->addStation(Station);
+    }
+
+    void cleanup() { sim.reset(); }
+
+    void download_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QSet<int>>("dropped");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("block with host information, clearing first")
+            << QStringList{"download", "00010001", "--station", "1", "--with-host", "--clear"}
+            << QSet<int>{}
+            << QStringList{"clear the old indoor phone ,please waitting ...",
+                           "clear the old indoor phone success !",
+                           "clear the old Host name ,please waitting ...",
+                           "clear the old Host name success !",
+                           "Download the indoor phone 0101...",
+                           "1  Adams  0101  success",
+                           "Download the indoor phone 0102...",
+                           "2  Baker  0102  success",
+                           "Download the indoor phone 0201...",
+                           "3  Clark  0201  success",
+                           "Download all finish!",
+                           "3 succeeded, 0 failed"}
+            << 0;
+        QTest::newRow("one phone, second gate port")
+            << QStringList{"download", "000100010102", "--station", "1", "--gate", "2"}
+            << QSet<int>{}
+            << QStringList{"Download the indoor phone 0102...", "1  None  0102  success",
+                           "Download all finish!", "1 succeeded, 0 failed"}
+            << 0;
+        QTest::newRow("second phone unanswered")
+            << QStringList{"download", "00010001", "--station", "1"} << QSet<int>{2, 3, 4}
+            << QStringList{"Download the indoor phone 0101...",
+                           "1  None  0101  success",
+                           "Download the indoor phone 0102...",
+                           "2  None  0102  fail",
+                           "Download the indoor phone 0201...",
+                           "3  None  0201  success",
+                           "Download all finish!",
+                           "2 succeeded, 1 failed"}
+            << 1;
+        QTest::newRow("second phone unanswered, sent again")
+            << QStringList{"download", "00010001", "--station", "1", "--redown"}
+            << QSet<int>{2, 3, 4}
+            << QStringList{"Download the indoor phone 0101...",
+                           "1  None  0101  success",
+                           "Download the indoor phone 0102...",
+                           "2  None  0102  fail",
+                           "Download the indoor phone 0201...",
+                           "3  None  0201  success",
+                           "Download all finish!",
+                           "Download the indoor phone 0102...",
+                           "1  None  0102  success",
+                           "Download all finish!",
+                           "3 succeeded, 0 failed"}
+            << 0;
+    }
+
+    void download()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QSet<int>, dropped);
+        QFETCH(QStringList, out);
+        QFETCH(int, exitCode);
+        sim->faults().dropReply.numbers = dropped;
+        const CtlRun run = ctl(args);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    void readIntoTheBlock()
+    {
+        StoredPhone phone;
+        phone.nameIndex = 'N' - 0x40;
+        phone.hostName = "Nash";
+        phone.room = "0301";
+        phone.distributor = 2;
+        phone.port = 1;
+        phone.password = "1111";
+        phone.ring = 2;
+        phone.recordIndex = 1;
+        phone.floor = 0x83;
+        sim->setPhones(Station, {phone});
+        const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
+        QCOMPARE(run.out, (QStringList{"Read the total number of indoor phone ,please waitting ...",
+                                       "read the total number success !",
+                                       "reading the indoor phone ...", "1  Nash  0301  success",
+                                       "read all finish!", "1 succeeded, 0 failed"}));
+        QCOMPARE(run.exitCode, 0);
+        DirectoryStore store;
+        QVERIFY(store.open(folder.databaseFile()).ok());
+        const auto row = store.nodeById("000100020301");
+        QVERIFY(row.ok() && row->has_value());
+        QCOMPARE((**row).Username, QString("Nash"));
+        QCOMPARE((**row).upfloor, QString("-3"));
+    }
+
+    void clear_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("with host names") << QStringList{"clear", "--station", "1", "--with-host"}
+                                         << true << "clear the old host name success !" << 0;
+        QTest::newRow("no answer")
+            << QStringList{"clear", "--station", "1"} << false << "clear the old data fail !" << 1;
+    }
+
+    void clear()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, answered);
+        QFETCH(QString, last);
+        QFETCH(int, exitCode);
+        if (!answered)
+            sim->faults().dropReply.every = 1;
+        const CtlRun run = ctl(args);
+        QCOMPARE(run.out.value(run.out.size() - 2), last);
+        QCOMPARE(run.out.last(), QString("0 succeeded, 0 failed"));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(sim->requests().size(), answered ? 2 : 3);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("port"); // empty: the simulator's
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no station") << QStringList{"download", "00010001"} << ""
+                                    << "--station is needed";
+        QTest::newRow("station too long") << QStringList{"clear", "--station", "12345"} << ""
+                                          << "1 to 4 digits";
+        QTest::newRow("gate port of two digits")
+            << QStringList{"clear", "--station", "1", "--gate", "12"} << ""
+            << "gate port";
+        QTest::newRow("no node Id") << QStringList{"read", "--station", "1"} << ""
+                                    << "one node Id";
+        QTest::newRow("unknown node") << QStringList{"download", "0009", "--station", "1"} << ""
+                                      << "no node";
+        QTest::newRow("download of a community")
+            << QStringList{"download", "0001", "--station", "1"} << ""
+            << "neither a block";
+        QTest::newRow("read into an indoor phone")
+            << QStringList{"read", "000100010101", "--station", "1"} << ""
+            << "not a block";
+        QTest::newRow("option of another command")
+            << QStringList{"read", "00010001", "--station", "1", "--with-host"} << ""
+            << "unknown option";
+        QTest::newRow("port that cannot be opened")
+            << QStringList{"clear", "--station", "1"} << "/nonexistent/tty"
+            << "serial port";
+    }
+
+    void refused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        const CtlRun run = ctl(args, port);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(sim->requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtl)
+#include "test_ctl.moc"
