@@ -1,5 +1,147 @@
 #include "exchange/Unit_backup.h"
 
-Tfrm_backup::Tfrm_backup(QWidget *parent) : WindowShell(QStringLiteral("frm_backup"), QStringLiteral("Backup"), parent)
+#include "app/Unit_main.h"
+#include "common/Prompt.h"
+#include "exchange/DatabaseBackup.h"
+#include "exchange/ExchangeTexts.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Tfrm_backup::Tfrm_backup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_main(qobject_cast<Tfrm_main *>(parent))
 {
+    setObjectName(QStringLiteral("frm_backup"));
+    setWindowTitle(QStringLiteral("Backup"));
+    setFixedSize(299, 136);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    button1 = new QPushButton(QStringLiteral("browse..."), this);
+    button1->setObjectName(QStringLiteral("button1"));
+    Button2 = new QPushButton(QStringLiteral("backup"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("cancel"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton *button : {button1, Button2, Button3}) {
+        button->setAutoDefault(false);
+        button->setFixedWidth(75);
+    }
+    button1->setFixedWidth(70); // leaves the path its room
+
+    auto *choice = new QHBoxLayout;
+    choice->addWidget(Edit1, 1);
+    choice->addWidget(button1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(Button2);
+    actions->addSpacing(12);
+    actions->addWidget(Button3);
+    actions->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 20, 12, 16);
+    layout->addLayout(choice);
+    layout->addStretch();
+    layout->addLayout(actions);
+    // Choosing comes first; the read-only field needs no focus.
+    button1->setFocus();
+
+    // A long path shows in full when the pointer rests on it.
+    connect(Edit1, &QLineEdit::textChanged, Edit1, &QLineEdit::setToolTip);
+    connect(button1, &QPushButton::clicked, this, &Tfrm_backup::button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tfrm_backup::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+void Tfrm_backup::FormCreate()
+{
+    DatabaseFolder = m_main ? m_main->folder().databaseFolder() : ProgramFolder().databaseFolder();
+}
+
+void Tfrm_backup::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void Tfrm_backup::FormShow()
+{
+    setWindowTitle(BackupMode ? QStringLiteral("Backup") : QStringLiteral("Recover data"));
+    Button2->setText(BackupMode ? QStringLiteral("backup") : QStringLiteral("recover"));
+}
+
+void Tfrm_backup::button1Click()
+{
+    if (BackupMode) {
+        QString folder = prompt().folderName(this, QStringLiteral("select path"));
+        if (folder.isEmpty())
+            return; // the folder chosen before stays
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        Edit1->setText(folder);
+    } else {
+        const QString file = prompt().openFileName(this, QStringLiteral("Recover data"),
+                                                   QStringLiteral("mdb (*.mdb)"));
+        if (!file.isEmpty())
+            Edit1->setText(file);
+    }
+}
+
+void Tfrm_backup::Button2Click()
+{
+    if (m_busy)
+        return;
+    if (BackupMode)
+        backup();
+    else
+        recover();
+}
+
+void Tfrm_backup::setBusy(bool busy)
+{
+    m_busy = busy;
+    button1->setEnabled(!busy);
+    Button2->setEnabled(!busy);
+}
+
+void Tfrm_backup::backup()
+{
+    const QString name = DatabaseBackup::backupFileName(QDateTime::currentDateTime());
+    const auto target = DatabaseBackup::prepareTarget(Edit1->text(), name);
+    if (!target) {
+        prompt().errorReport(this, target.error());
+        return;
+    }
+    // The window stays responsive while it waits; closing it drops the backup.
+    setBusy(true);
+    const QString source = DatabaseFolder + QStringLiteral("indoorphone.mdb");
+    QTimer::singleShot(BackupDelayMs, this, [this, source, target = *target, name] {
+        const Status copied = DatabaseBackup::copyDatabase(source, target);
+        setBusy(false);
+        prompt().message(this,
+                         copied ? ExchangeText::BackupSuccess.arg(name) : ExchangeText::BackupFail);
+    });
+}
+
+void Tfrm_backup::recover()
+{
+    if (!m_main) {
+        prompt().message(this, ExchangeText::RecoverFail);
+        return;
+    }
+    const auto restored = DatabaseBackup::restoreDatabase(
+        m_main->store(), DatabaseFolder + QStringLiteral("indoorphone.mdb"), Edit1->text(),
+        QDateTime::currentDateTime());
+    prompt().message(this, restored ? ExchangeText::RecoverSuccess : ExchangeText::RecoverFail);
+    // The whole tree as the database now stands, nothing selected.
+    m_main->RefreshTreeView(QString());
 }

@@ -1,0 +1,436 @@
+// The main window's Import and Export on a block, and the backup window in both modes.
+
+#include "DirectoryFixture.h"
+#include "ModalCloser.h"
+#include "ScriptedPrompt.h"
+
+#include "app/Unit_main.h"
+#include "directory/TreeNodes.h"
+#include "exchange/DatabaseBackup.h"
+#include "exchange/SheetReader.h"
+#include "exchange/SheetWriter.h"
+#include "exchange/Unit_backup.h"
+#include "link/SerialLink.h"
+#include "link/WindowRouter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString BlockA = QStringLiteral("00010001");
+
+QStringList childTexts(QTreeWidgetItem *item)
+{
+    QStringList texts;
+    for (int i = 0; item && i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}
+
+// Answers questions from the script and notes, at the first question, whether the main window
+// was disabled and the moving picture up: the state of an import under way.
+class ImportWatch : public ScriptedPrompt
+{
+public:
+    bool asked = false;
+    bool mainEnabled = true;
+    bool loadingShown = false;
+    QWidget *main = nullptr;
+
+    bool question(QWidget *parent, const QString &text) override
+    {
+        if (!asked && main) {
+            asked = true;
+            mainEnabled = main->isEnabled();
+            QWidget *loading = main->findChild<QWidget *>("frm_loading");
+            loadingShown = loading && loading->isVisible();
+        }
+        return ScriptedPrompt::question(parent, text);
+    }
+};
+
+} // namespace
+
+class TestExchangeWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    ProgramFolder folder{home.path()};
+    WindowRouter router;
+    SerialLink link{&router};
+    std::unique_ptr<Tfrm_main> window;
+    QTemporaryDir files;
+
+    // Selects the node as a right click does.
+    void select(const QString &id)
+    {
+        window->RefreshTreeView(id);
+        QVERIFY(window->TreeView1->currentItem());
+        window->SelectedNode = *window->store().nodeById(id).value();
+    }
+
+    QStringList phonesOf(const QString &block)
+    {
+        QStringList rooms;
+        const auto phones = window->store().children(block, NodeKind::IndoorPhone);
+        for (const NodeRow &phone : phones.value())
+            rooms << phone.EquipNum + " " + phone.Username;
+        return rooms;
+    }
+
+    QString csvFile(const QString &name, const QByteArray &data)
+    {
+        const QString file = files.filePath(name);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("indoorphone,Username,Floor,MacNO,MacPort,Password,ring\n" + data);
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir(home.path()).mkpath("image");
+        QVERIFY(QFile::copy(INTERCOM_LOADING_GIF, folder.loadingPicture()));
+    }
+
+    void init()
+    {
+        QFile::remove(folder.databaseFile());
+        writeFixtureDirectory(folder);
+        window = std::make_unique<Tfrm_main>(folder, link);
+        window->FormCreate();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // --- Import ---
+
+    void importWorksOnABlockOnly()
+    {
+        ScriptedPrompt prompt;
+        select("000100010101");
+        window->importClick();
+        QCOMPARE(prompt.shown, QStringList{"message: Please select the Block !"});
+    }
+
+    void importReplacesThePhonesAndOpensTheBlock()
+    {
+        ImportWatch prompt;
+        prompt.main = window.get();
+        // The second row's ring is no number: the directory refuses it and OK skips it.
+        prompt.fileChoices << csvFile("new.csv", "101,Dale,2,1,1,0123,1\n"
+                                                 "102,Eve,2,1,2,6824,loud\n"
+                                                 "103,Fox,3,1,3,6824,2\n");
+        select(BlockA);
+        window->importClick();
+
+        QCOMPARE(prompt.shown,
+                 QStringList{QString::fromUtf8("question: data error ,is ignored？")});
+        QVERIFY(prompt.asked);
+        QVERIFY(!prompt.mainEnabled);
+        QVERIFY(prompt.loadingShown);
+        QVERIFY(window->isEnabled());
+        QVERIFY(!window->findChild<QWidget *>("frm_loading"));
+        QCOMPARE(window->statusPanel1->text(), QString("Import of data finish!"));
+        QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Dale", "0103 Fox"}));
+        QTreeWidgetItem *block = window->TreeView1->currentItem();
+        QCOMPARE(nodeRecord(block).Id, BlockA);
+        QVERIFY(block->isExpanded());
+        QCOMPARE(childTexts(block), (QStringList{"0101", "0103"}));
+    }
+
+    void importThatStopsChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<bool>("answer"); // to the refused-row question
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("failed check")
+            << QByteArray("101,Dale,2,1,1,0123,1\n102,dale,2,1,2,0123,1\n") << true
+            << "message: Host Name already exists, please re-enter oter name ,For example dale1";
+        QTest::newRow("refused row cancelled")
+            << QByteArray("101,Dale,2,1,1,0123,x\n") << false
+            << QString::fromUtf8("question: data error ,is ignored？");
+        QTest::newRow("distributor no number") << QByteArray("101,Dale,2,one,1,0123,1\n") << true
+                                               << "error: 'one' is not a valid integer value";
+    }
+    void importThatStopsChangesNothing()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(bool, answer);
+        QFETCH(QString, shown);
+        ScriptedPrompt prompt;
+        prompt.answers << answer;
+        prompt.fileChoices << csvFile("stops.csv", rows);
+        select(BlockA);
+        const QStringList before = phonesOf(BlockA);
+        window->importClick();
+        QCOMPARE(prompt.shown, QStringList{shown});
+        QCOMPARE(phonesOf(BlockA), before);
+        QCOMPARE(window->statusPanel1->text(),
+                 QString("Import of data stopped: nothing was imported, the block is unchanged."));
+        QVERIFY(window->isEnabled());
+        QCOMPARE(childTexts(window->TreeView1->currentItem()),
+                 (QStringList{"0101", "0102", "0201"}));
+    }
+
+    void importOfNothingOrOfNoWorkbookChangesNothing_data()
+    {
+        QTest::addColumn<QString>("file"); // "" cancels the file choice
+        QTest::newRow("file choice cancelled") << "";
+        QTest::newRow("no workbook") << "notes.xls";
+    }
+    void importOfNothingOrOfNoWorkbookChangesNothing()
+    {
+        QFETCH(QString, file);
+        ScriptedPrompt prompt;
+        if (!file.isEmpty()) {
+            QFile f(files.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Adams lives in 0101\n");
+            prompt.fileChoices << f.fileName();
+        }
+        select(BlockA);
+        const QStringList before = phonesOf(BlockA);
+        window->statusPanel1->setText("before");
+        window->importClick();
+        if (file.isEmpty()) {
+            QCOMPARE(prompt.shown, QStringList{});
+        } else {
+            QCOMPARE(prompt.shown.size(), 1);
+            QVERIFY(prompt.shown[0].startsWith("error: ") && prompt.shown[0].contains(file));
+        }
+        QCOMPARE(window->statusPanel1->text(), QString("before"));
+        QCOMPARE(phonesOf(BlockA), before);
+    }
+
+    // --- Export ---
+
+    void exportAsksFirstThenWorksOnABlockOnly()
+    {
+        ScriptedPrompt prompt;
+        prompt.answers << false << true;
+        prompt.fileChoices << files.filePath("never.xls");
+        select("000100010101");
+        window->export1Click(); // Cancel
+        window->export1Click(); // OK, but not a block
+        QCOMPARE(
+            prompt.shown,
+            (QStringList{"question: Please  close the excel before you export the Block' data.",
+                         "question: Please  close the excel before you export the Block' data.",
+                         "message: Please select the Block !"}));
+        QVERIFY(!QFile::exists(files.filePath("never.xls")));
+    }
+
+    void exportWritesTheBlockInTheChosenFormat_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension gets .xls") << "phones"
+                                                << "phones.xls";
+        QTest::newRow("xlsx") << "phones.xlsx"
+                              << "phones.xlsx";
+        QTest::newRow("csv") << "phones.csv"
+                             << "phones.csv";
+    }
+    void exportWritesTheBlockInTheChosenFormat()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QTemporaryDir out;
+        ScriptedPrompt prompt;
+        prompt.fileChoices << out.filePath(chosen);
+        select(BlockA);
+        window->export1Click();
+        QCOMPARE(window->statusPanel1->text(), QString("Data Export finish ! "));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
+        const auto sheet = readFirstWorksheet(out.filePath(written));
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE((*sheet)->rows.size(), 4);
+        QCOMPARE((*sheet)->rows[0].join(u','),
+                 QString("indoorphone,Username,Floor,MacNO,MacPort,Password,ring"));
+        QCOMPARE((*sheet)->rows[3].join(u','), QString("0201,Clark,-2,1,1,6824,1"));
+    }
+
+    void exportCancelledAtTheFileChoiceKeepsItsStatus()
+    {
+        ScriptedPrompt prompt;
+        select(BlockA);
+        window->export1Click();
+        QCOMPARE(window->statusPanel1->text(), QString("Data Export..."));
+    }
+
+    // --- Backup window ---
+
+    void captionsFollowTheMode_data()
+    {
+        QTest::addColumn<bool>("backupMode");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("backup") << true << "Backup"
+                                << "backup";
+        QTest::newRow("recover") << false << "Recover data"
+                                 << "recover";
+    }
+    void captionsFollowTheMode()
+    {
+        QFETCH(bool, backupMode);
+        QFETCH(QString, caption);
+        QFETCH(QString, action);
+        QString seenCaption, seenAction, seenEdit;
+        bool seenWindow = false;
+        whenModalShown([&](QDialog *dialog) {
+            auto *backup = qobject_cast<Tfrm_backup *>(dialog);
+            seenWindow = backup != nullptr;
+            seenCaption = dialog->windowTitle();
+            seenAction = dialog->findChild<QPushButton *>("Button2")->text();
+            seenEdit = dialog->findChild<QLineEdit *>("Edit1")->text();
+            dialog->findChild<QPushButton *>("Button3")->click();
+        });
+        if (backupMode)
+            window->backup2Click();
+        else
+            window->recover1Click();
+        QVERIFY(seenWindow);
+        QCOMPARE(seenCaption, caption);
+        QCOMPARE(seenAction, action);
+        QCOMPARE(seenEdit, QString());
+        QVERIFY(!window->frm_backup); // destroyed after use
+    }
+
+    void browseChoosesFolderOrFile()
+    {
+        ScriptedPrompt prompt;
+        Tfrm_backup backup(window.get());
+        QCOMPARE(backup.DatabaseFolder, folder.databaseFolder());
+        backup.BackupMode = true;
+        prompt.fileChoices << files.filePath("usb") << "";
+        backup.button1Click();
+        QCOMPARE(backup.Edit1->text(), files.filePath("usb") + "/");
+        backup.button1Click(); // cancelled: the folder stays
+        QCOMPARE(backup.Edit1->text(), files.filePath("usb") + "/");
+
+        backup.BackupMode = false;
+        prompt.fileChoices << files.filePath("old.mdb");
+        backup.button1Click();
+        QCOMPARE(backup.Edit1->text(), files.filePath("old.mdb"));
+    }
+
+    void backupCopiesTheDatabaseIntoANewFolder()
+    {
+        ScriptedPrompt prompt;
+        Tfrm_backup backup(window.get());
+        backup.BackupMode = true;
+        backup.show();
+        const QString target = files.filePath("usb/backups/");
+        backup.Edit1->setText(target);
+        const QDateTime before = QDateTime::currentDateTime();
+        backup.Button2->click();
+        QVERIFY(backup.busy());
+        QVERIFY(!backup.Button2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.shown.isEmpty(), 10000);
+        QVERIFY(!backup.busy());
+        QVERIFY(backup.Button2->isEnabled());
+
+        const QStringList made = QDir(target).entryList(QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(prompt.shown, QStringList{"message: backup success,the file name is " + made[0]});
+        // Named after the moment of the click (the second may have turned meanwhile).
+        QVERIFY(made[0] == DatabaseBackup::backupFileName(before) ||
+                made[0] == DatabaseBackup::backupFileName(before.addSecs(1)));
+        DirectoryStore copy;
+        QVERIFY(copy.open(target + made[0]).ok());
+        QCOMPARE(copy.readTree().value(), window->store().readTree().value());
+    }
+
+    void backupWithoutFolderIsRefused()
+    {
+        ScriptedPrompt prompt;
+        Tfrm_backup backup(window.get());
+        backup.BackupMode = true;
+        backup.Button2Click();
+        QCOMPARE(prompt.shown, QStringList{"error: Unable to create directory"});
+        QVERIFY(!backup.busy());
+    }
+
+    void recover_data()
+    {
+        QTest::addColumn<QString>("chosen"); // "backup", "text" or ""
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("communities");
+        QTest::newRow("a backup") << "backup"
+                                  << "message: recover data success!" << QStringList{"Green Park"};
+        QTest::newRow("a text file")
+            << "text"
+            << "message: recover data fail!" << QStringList{"Green Park", "River Side", "Hill Top"};
+        QTest::newRow("nothing chosen")
+            << ""
+            << "message: recover data fail!" << QStringList{"Green Park", "River Side", "Hill Top"};
+    }
+    void recover()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, communities);
+        // A backup with the first community only.
+        const QString backupFile = files.filePath("one-community.mdb");
+        if (!QFile::exists(backupFile)) {
+            DirectoryStore small;
+            QVERIFY(small.open(backupFile).ok());
+            QVERIFY(small.insertNode(fixtureNode("0001", NodeKind::Community, "Green Park")).ok());
+        }
+        const QString textFile = files.filePath("notes.mdb");
+        QFile text(textFile);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a database");
+        text.close();
+        QVERIFY(
+            window->store().insertNode(fixtureNode("0003", NodeKind::Community, "Hill Top")).ok());
+        window->RefreshTreeView("0003");
+
+        ScriptedPrompt prompt;
+        Tfrm_backup backup(window.get());
+        backup.BackupMode = false;
+        backup.Edit1->setText(chosen == "backup" ? backupFile
+                              : chosen == "text" ? textFile
+                                                 : QString());
+        backup.Button2Click();
+        QCOMPARE(prompt.shown, QStringList{shown});
+
+        QStringList top;
+        for (int i = 0; i < window->TreeView1->topLevelItemCount(); ++i)
+            top << window->TreeView1->topLevelItem(i)->text(0);
+        QCOMPARE(top, communities);
+        QCOMPARE(window->TreeView1->currentItem(), nullptr);
+        QVERIFY(window->store().isOpen());
+    }
+
+    // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
+    void screenshots()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        QDir().mkpath(target);
+        for (bool backupMode : {true, false}) {
+            Tfrm_backup backup(window.get());
+            backup.BackupMode = backupMode;
+            backup.Edit1->setText(backupMode ? "/media/usb/backups/"
+                                             : "/backup/20090927-153005.mdb");
+            backup.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&backup));
+            const QString name = backupMode ? "backup-backup.png" : "backup-recover.png";
+            QVERIFY(backup.grab().save(QDir(target).filePath(name)));
+        }
+    }
+};
+
+QTEST_MAIN(TestExchangeWindow)
+#include "test_exchange_window.moc"
