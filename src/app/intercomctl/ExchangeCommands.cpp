@@ -1,8 +1,163 @@
 // Spreadsheet import and export of a block; backup and restore of the database.
+//
+// The messages are the program's own, on standard output; the reason behind a failure goes
+// to standard error. Exit status 1 means refused or failed with nothing changed.
 
 #include "intercomctl/CtlCommand.h"
 
+#include "common/ProgramFolder.h"
+#include "exchange/DatabaseBackup.h"
+#include "exchange/ExchangeTexts.h"
+#include "exchange/SheetImport.h"
+#include "exchange/SheetReader.h"
+#include "exchange/SheetWriter.h"
+#include "store/DirectoryStore.h"
+
+#include <QDateTime>
+
+namespace {
+
+int failed(CtlContext &context, const QString &why)
+{
+    context.err << "intercomctl: " << why << Qt::endl;
+    return ExitCode::Failure;
+}
+
+int said(CtlContext &context, const QString &message, int status)
+{
+    context.out << message << Qt::endl;
+    return status;
+}
+
+// Opens the directory and checks that the Id names a block.
+bool openBlock(CtlContext &context, DirectoryStore &store, const QString &blockId, int &status)
+{
+    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
+        status = failed(context, opened.error());
+        return false;
+    }
+    const auto node = store.nodeById(blockId);
+    if (!node) {
+        status = failed(context, node.error());
+        return false;
+    }
+    if (!node->has_value() || (*node)->type != NodeKind::Block) {
+        status = said(context, ExchangeText::SelectBlock, ExitCode::Failure);
+        return false;
+    }
+    return true;
+}
+
+int importCommand(CtlContext &context)
+{
+    QStringList args = context.args;
+    const bool skipBadRows = args.removeAll(QStringLiteral("--skip-bad-rows")) > 0;
+    if (args.size() != 2)
+        return badArguments(
+            context, QStringLiteral("usage: intercomctl import BLOCKID FILE [--skip-bad-rows]"));
+    DirectoryStore store;
+    int status = ExitCode::Success;
+    if (!openBlock(context, store, args[0], status))
+        return status;
+
+    const auto sheet = readFirstWorksheet(args[1]);
+    if (!sheet)
+        return failed(context, sheet.error());
+    if (!sheet->has_value())
+        return said(context, ExchangeText::ImportError, ExitCode::Failure);
+
+    ImportHooks hooks;
+    hooks.skipRefusedRow = [&] {
+        context.out << ExchangeText::RowRefused << Qt::endl;
+        return skipBadRows;
+    };
+    const ImportOutcome outcome = importSheet(store, args[0], **sheet, hooks);
+    switch (outcome.ending) {
+    case ImportOutcome::Finished:
+        return said(context, ExchangeText::ImportFinished, ExitCode::Success);
+    case ImportOutcome::CheckFailed:
+        context.out << outcome.message << Qt::endl;
+        break;
+    case ImportOutcome::Cancelled:
+        break;
+    case ImportOutcome::Failed:
+        context.err << "intercomctl: " << outcome.message << Qt::endl;
+        break;
+    }
+    return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
+}
+
+int exportCommand(CtlContext &context)
+{
+    if (context.args.size() != 2)
+        return badArguments(context, QStringLiteral("usage: intercomctl export BLOCKID FILE"));
+    DirectoryStore store;
+    int status = ExitCode::Success;
+    if (!openBlock(context, store, context.args[0], status))
+        return status;
+
+    const auto table = store.exportRows(context.args[0]);
+    if (!table) {
+        context.err << "intercomctl: " << table.error() << Qt::endl;
+        return said(context, ExchangeText::ExportError, ExitCode::Failure);
+    }
+    if (Status written = writeSheetFile(exportFileName(context.args[1]), *table); !written)
+        return failed(context, written.error());
+    return said(context, ExchangeText::ExportFinished, ExitCode::Success);
+}
+
+int backupCommand(CtlContext &context)
+{
+    if (context.args.size() != 1)
+        return badArguments(context, QStringLiteral("usage: intercomctl backup DIR"));
+    bool prepared = false;
+    const auto name =
+        DatabaseBackup::backupDatabase(ProgramFolder(context.options.home).databaseFile(),
+                                       context.args[0], QDateTime::currentDateTime(), &prepared);
+    if (name)
+        return said(context, ExchangeText::BackupSuccess.arg(*name), ExitCode::Success);
+    if (!prepared)
+        return failed(context, name.error());
+    context.err << "intercomctl: " << name.error() << Qt::endl;
+    return said(context, ExchangeText::BackupFail, ExitCode::Failure);
+}
+
+int restoreCommand(CtlContext &context)
+{
+    if (context.args.size() != 1)
+        return badArguments(context, QStringLiteral("usage: intercomctl restore FILE"));
+    const QString database = ProgramFolder(context.options.home).databaseFile();
+    DirectoryStore store;
+    if (Status opened = store.open(database); !opened)
+        return failed(context, opened.error());
+    const auto safety = DatabaseBackup::restoreDatabase(store, database, context.args[0],
+                                                        QDateTime::currentDateTime());
+    if (!safety) {
+        context.err << "intercomctl: " << safety.error() << Qt::endl;
+        return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
+    }
+    return said(context, ExchangeText::RecoverSuccess, ExitCode::Success);
+}
+
+} // namespace
+
 QList<CtlCommand> exchangeCommands()
 {
-    return {};
+    return {
+        {QStringLiteral("import"),
+         QStringLiteral("import BLOCKID FILE [--skip-bad-rows]\n"
+                        "                       replace the block's indoor phones by a sheet "
+                        "(.xls, .xlsx, .csv)"),
+         importCommand},
+        {QStringLiteral("export"),
+         QStringLiteral("export BLOCKID FILE  write the block's indoor phones to a sheet"),
+         exportCommand},
+        {QStringLiteral("backup"),
+         QStringLiteral("backup DIR           copy the database into DIR as yyyymmdd-hhnnss.mdb"),
+         backupCommand},
+        {QStringLiteral("restore"),
+         QStringLiteral("restore FILE         replace the database by a backup (the old one is "
+                        "kept beside it)"),
+         restoreCommand},
+    };
 }

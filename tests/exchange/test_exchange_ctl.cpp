@@ -1,0 +1,181 @@
+// intercomctl import, export, backup and restore on a --home folder.
+
+#include "DirectoryFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run intercomctl(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(INTERCOMCTL_PATH), args);
+    Run run;
+    if (!process.waitForFinished(30000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestExchangeCtl : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    ProgramFolder folder{home.path()};
+    QTemporaryDir files;
+
+    QString tree() { return intercomctl({"--home", home.path(), "tree"}).out; }
+
+    QString file(const QString &name, const QByteArray &rows)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("indoorphone,Username,Floor,MacNO,MacPort,Password,ring\n" + rows);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(folder.databaseFile());
+        writeFixtureDirectory(folder);
+    }
+
+    void importExportAndImportIntoAnotherBlock()
+    {
+        const Run imported = intercomctl({"--home", home.path(), "import", "00010001",
+                                          file("three.csv", "101,Dale,1,1,1,0123,1\n"
+                                                            "102,Eve,-2,1,2,6824,2\n"
+                                                            "110,Fox,18,2,1,0007,3\n")});
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(imported.out, QString("Import of data finish!\n"));
+
+        const Run exported =
+            intercomctl({"--home", home.path(), "export", "00010001", files.filePath("block-a")});
+        QCOMPARE(exported.exitCode, 0);
+        QCOMPARE(exported.out, QString("Data Export finish ! \n"));
+        QVERIFY(QFile::exists(files.filePath("block-a.xls")));
+
+        const Run copied = intercomctl(
+            {"--home", home.path(), "import", "00010002", files.filePath("block-a.xls")});
+        QCOMPARE(copied.exitCode, 0);
+        DirectoryStore store;
+        QVERIFY(store.open(folder.databaseFile()).ok());
+        const auto a = store.children("00010001", NodeKind::IndoorPhone);
+        const auto b = store.children("00010002", NodeKind::IndoorPhone);
+        QCOMPARE(b->size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            NodeRow expected = a->at(i);
+            expected.Id = "00010002" + expected.EquipNum;
+            QCOMPARE(b->at(i), expected);
+        }
+    }
+
+    void importRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args"); // after --home
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("not a block")
+            << QStringList{"import", "000100010101", "x.csv"} << 1 << "Please select the Block !\n";
+        QTest::newRow("failed check")
+            << QStringList{"import", "00010001", "dup.csv"} << 1
+            << "Host Name already exists, please re-enter oter name ,For example Dale1\n"
+               "Import of data stopped: nothing was imported, the block is unchanged.\n";
+        QTest::newRow("refused row not skipped")
+            << QStringList{"import", "00010001", "bad.csv"} << 1
+            << QString::fromUtf8("data error ,is ignored？\n"
+                                 "Import of data stopped: nothing was imported, the block is "
+                                 "unchanged.\n");
+        QTest::newRow("missing arguments") << QStringList{"import", "00010001"} << 2 << "";
+    }
+    void importRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        file("dup.csv", "101,Dale,1,1,1,6824,1\n102,Dale,1,1,2,6824,1\n");
+        file("bad.csv", "101,Dale,1,1,1,6824,loud\n");
+        if (args.size() == 3)
+            args[2] = files.filePath(args[2]);
+        const QString before = tree();
+        const Run run = intercomctl(QStringList{"--home", home.path()} + args);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, out);
+        QCOMPARE(tree(), before);
+    }
+
+    void importSkippingRefusedRows()
+    {
+        const Run run = intercomctl({"--home", home.path(), "import", "00010001",
+                                     file("skip.csv", "101,Dale,1,1,1,6824,loud\n"
+                                                      "102,Eve,1,1,2,6824,1\n"),
+                                     "--skip-bad-rows"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString::fromUtf8("data error ,is ignored？\nImport of data finish!\n"));
+        QVERIFY(tree().contains("000100010102  0102  (Eve)"));
+        QVERIFY(!tree().contains("Dale"));
+    }
+
+    void backupAndRestore()
+    {
+        const QString backups = files.filePath("usb/backups");
+        const Run backup = intercomctl({"--home", home.path(), "backup", backups});
+        QCOMPARE(backup.exitCode, 0);
+        const QRegularExpressionMatch named =
+            QRegularExpression("^backup success,the file name is (\\d{8}-\\d{6}\\.mdb)\n$")
+                .match(backup.out);
+        QVERIFY2(named.hasMatch(), qPrintable(backup.out));
+        const QString copy = QDir(backups).filePath(named.captured(1));
+        QVERIFY(QFile::exists(copy));
+
+        const QString before = tree();
+        QVERIFY(intercomctl({"--home", home.path(), "import", "00010001",
+                             file("one.csv", "101,Dale,1,1,1,6824,1\n")})
+                    .exitCode == 0);
+        QVERIFY(tree() != before);
+
+        const Run refused =
+            intercomctl({"--home", home.path(), "restore", file("notes.mdb", "not a database\n")});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.out, QString("recover data fail!\n"));
+        QVERIFY(tree().contains("Dale"));
+
+        const Run restored = intercomctl({"--home", home.path(), "restore", copy});
+        QCOMPARE(restored.exitCode, 0);
+        QCOMPARE(restored.out, QString("recover data success!\n"));
+        QCOMPARE(tree(), before);
+        QVERIFY(!QDir(folder.databaseFolder())
+                     .entryList({"indoorphone-before-recover-*.mdb"}, QDir::Files)
+                     .isEmpty());
+    }
+
+    void backupWithoutFolder()
+    {
+        const Run run = intercomctl({"--home", home.path(), "backup", ""});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("intercomctl: Unable to create directory\n"));
+        QCOMPARE(intercomctl({"--home", home.path(), "backup"}).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeCtl)
+#include "test_exchange_ctl.moc"
