@@ -122,6 +122,46 @@ private slots:
                                                      row({"6824", "0123"})}));
     }
 
+    // Records that other writers of bare sheet streams use besides ours.
+    void biffStreamRecords_data()
+    {
+        QTest::addColumn<QByteArray>("records"); // between BOF and EOF
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("RK scaled by 100")
+            << QByteArray::fromHex("7E020A00000000000000E7C00000") // (12345 << 2) | 3
+            << QList<QStringList>{row({"123.45"})};
+        QTest::newRow("RK holding the top of a double")
+            << QByteArray::fromHex("7E020A000000010000000000F83F")
+            << QList<QStringList>{row({"", "1.5"})};
+        QTest::newRow("MULRK: several integers of one row")
+            << QByteArray::fromHex("BD0012000100010000001600000000001A0000000200")
+            << QList<QStringList>{{}, row({"", "5", "6"})};
+        QTest::newRow("NUMBER and BLANK")
+            << QByteArray::fromHex("03020E000000000000000000000000C05840" // 99.0 at A1
+                                   "01020600000001001700")                // B1 blank
+            << QList<QStringList>{row({"99"})};
+    }
+    void biffStreamRecords()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(QList<QStringList>, rows);
+        const QByteArray bof = QByteArray::fromHex("090808000000100000000000");
+        auto sheet = readBiffStream(bof + records + QByteArray::fromHex("0A000000"));
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->rows, rows);
+    }
+
+    void biff8StreamLabelsInUtf16()
+    {
+        const QByteArray stream = QByteArray::fromHex("090808000006100000000000"
+                                                      "04020D000000000000000200"
+                                                      "0143006100" // flag: UTF-16, "Ca"
+                                                      "0A000000");
+        auto sheet = readBiffStream(stream);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->rows, QList<QStringList>{row({"Ca"})});
+    }
+
     void workbookWithoutSheetHasNoWorksheet()
     {
         QTemporaryDir dir;

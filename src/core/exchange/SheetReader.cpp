@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 
 qsizetype Worksheet::width() const
 {
@@ -131,10 +132,13 @@ Result<Worksheet> readBiffStream(const QByteArray &bytes)
                 const qsizetype size = wide ? 2 * count : count;
                 if (!need(9 + size))
                     return damaged(QStringLiteral("a text is cut short"));
-                text = wide ? QString::fromUtf16(
-                                  reinterpret_cast<const char16_t *>(bytes.constData() + data + 9),
-                                  count)
-                            : QString::fromLatin1(bytes.constData() + data + 9, count);
+                if (wide) {
+                    text.reserve(count);
+                    for (quint16 i = 0; i < count; ++i)
+                        text += QChar(u16At(bytes, data + 9 + 2 * i));
+                } else {
+                    text = QString::fromLatin1(bytes.constData() + data + 9, count);
+                }
             } else {
                 if (!need(8 + count))
                     return damaged(QStringLiteral("a text is cut short"));
