@@ -129,6 +129,7 @@ class TestEngine : public QObject
     std::unique_ptr<RunLog> log;
     QTemporaryDir home;
     DirectoryStore store;
+    QStringList framesWritten; // requests as they went onto the line, acknowledgements left out
 
     QStringList requestsHex() const
     {
@@ -181,6 +182,11 @@ private slots:
         sim->addStation(Station);
         link = std::make_unique<SerialLink>(&registry);
         QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
+        framesWritten.clear();
+        connect(link.get(), &SerialLink::bytesSent, this, [this](const QByteArray &bytes) {
+            if (static_cast<quint8>(bytes.at(FrameLayout::HeaderSize)) != 0xFE)
+                framesWritten << toSpacedHex(bytes);
+        });
         engine = std::make_unique<TransferEngine>(
             [this](const QByteArray &bytes) { return link->write(bytes); }, TransferPacing(Scale));
         registry.registerReceiver(QStringLiteral("Tfrm_down"), engine.get());
@@ -401,6 +407,9 @@ private slots:
 
         QCOMPARE(requestsHex(), (QStringList{ReadTotal, "06000101FFFFFF010001",
                                              "06000101FFFFFF010002", "06000101FFFFFF010003"}));
+        QCOMPARE(framesWritten.mid(0, 2),
+                 (QStringList{"55 FF 00 08 06 00 01 01 FF FF FF 07 DF",
+                              "55 FF 00 0A 06 00 01 01 FF FF FF 01 00 01 93"}));
         QCOMPARE(log->statuses,
                  (QStringList{"Read the total number of indoor phone ,please waitting ...",
                               "read the total number success !", "reading the indoor phone ...",
@@ -514,6 +523,9 @@ private slots:
         QCOMPARE(log->statuses, QStringList{"clear the old indoor phone ,please waitting ..."});
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QCOMPARE(requestsHex(), requests);
+        QCOMPARE(framesWritten.first(), QString("55 FF 00 06 E7 00 01 00 00 00 6E"));
+        if (withHost && dropped.isEmpty())
+            QCOMPARE(framesWritten.last(), QString("55 FF 00 08 06 00 01 01 FF FF FF 05 20"));
         QCOMPARE(log->statuses.last(), lastStatus);
         QCOMPARE(log->ends, QList<RunEnd>{end});
         if (withHost && dropped.isEmpty())

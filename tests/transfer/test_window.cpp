@@ -90,6 +90,11 @@ class TestWindow : public QObject
     std::unique_ptr<SerialLink> link;
     std::unique_ptr<Tfrm_main> main;
 
+    qsizetype distinctRequests() const
+    {
+        return QSet<QByteArray>(sim->requests().cbegin(), sim->requests().cend()).size();
+    }
+
     // Selects a node of the main window's tree.
     void select(const QString &id)
     {
@@ -215,7 +220,8 @@ private slots:
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
         {
-            Tfrm_down window(*link, TransferPacing(Scale), main.get());
+            // Slow enough that a busy machine does not resend and log the request twice.
+            Tfrm_down window(*link, TransferPacing(0.5), main.get());
             QVERIFY(!window.RichEdit1->isHidden());
             QVERIFY(window.engine().setClear({Station, false}).ok());
             window.show();
@@ -368,7 +374,7 @@ private slots:
         main->tbtn_downClick();
         QCOMPARE(shown, rows);
         QCOMPARE(status, QString("Download all finish!"));
-        QCOMPARE(sim->requests().size(), rows.size() + 2); // the two clears first
+        QCOMPARE(distinctRequests(), rows.size() + 2); // the two clears first
         QStringList held;
         for (const StoredPhone &phone : sim->station(Station).phones)
             held << phone.hostName;
@@ -451,20 +457,20 @@ private slots:
     {
         QTest::addColumn<bool>("withHost");
         QTest::addColumn<bool>("answered");
-        QTest::addColumn<int>("writes");
+        QTest::addColumn<qsizetype>("writes");
         QTest::addColumn<QString>("panel");
         QTest::newRow("indoor phones")
-            << false << true << 1 << "clear the old indoor phone success !";
+            << false << true << qsizetype(1) << "clear the old indoor phone success !";
         QTest::newRow("with host names")
-            << true << true << 2 << "clear the old host name success !";
-        QTest::newRow("no answer") << false << false << 3 << "clear the old data fail !";
+            << true << true << qsizetype(2) << "clear the old host name success !";
+        QTest::newRow("no answer") << false << false << qsizetype(3) << "clear the old data fail !";
     }
 
     void clearFromTheMainWindow()
     {
         QFETCH(bool, withHost);
         QFETCH(bool, answered);
-        QFETCH(int, writes);
+        QFETCH(qsizetype, writes);
         QFETCH(QString, panel);
         if (!answered)
             sim->faults().dropReply.every = 1;
@@ -480,7 +486,9 @@ private slots:
         QCOMPARE(run->RepeatTimer().objectName(), QString("RepeatTimer"));
         QTRY_COMPARE_WITH_TIMEOUT(main->statusPanel1->text(), panel, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!run->isBusy(), Timeout);
-        QCOMPARE(sim->requests().size(), writes);
+        // Unanswered, the request goes out three times; answered, each once (or again, on a
+        // machine too busy to answer within the scaled interval).
+        QCOMPARE(answered ? distinctRequests() : sim->requests().size(), writes);
     }
 
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.

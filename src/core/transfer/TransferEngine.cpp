@@ -46,7 +46,7 @@ TransferEngine::~TransferEngine() = default;
 
 // --- Setting up ---
 
-bool TransferEngine::prepare(RunKind kind, const QString &stationCode)
+void TransferEngine::prepare(RunKind kind, const QString &stationCode)
 {
     stop();
     m_state = TransferState{};
@@ -57,7 +57,6 @@ bool TransferEngine::prepare(RunKind kind, const QString &stationCode)
     m_rows.clear();
     m_redownOffered = false;
     m_started = false;
-    return true;
 }
 
 Status TransferEngine::setDownload(const Download &run)

@@ -174,7 +174,7 @@ private:
         CardJob
     };
 
-    bool prepare(RunKind kind, const QString &stationCode);
+    void prepare(RunKind kind, const QString &stationCode);
     void TransferDriver();
     void driveDownload();
     void driveReadBack();

@@ -94,7 +94,7 @@ void Tfrm_Selzjbh::Button1Click()
         makeStationCode(Edit1->text().trimmed(), Edit2->text().trimmed());
     if (!stationCode) {
         prompt().message(this, stationCode.error());
-        Edit1->setFocus();
+        (makeStationNumber(Edit1->text().trimmed()) ? Edit2 : Edit1)->setFocus();
         return;
     }
     m_choice.stationCode = *stationCode;
