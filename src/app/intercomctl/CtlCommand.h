@@ -44,3 +44,4 @@ QList<CtlCommand> frameCommands();
 QList<CtlCommand> storeCommands();
 QList<CtlCommand> transferCommands();
 QList<CtlCommand> exchangeCommands();
+QList<CtlCommand> cardCommands();

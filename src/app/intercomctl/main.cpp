@@ -15,6 +15,7 @@ QList<CtlCommand> allCommands()
     commands += storeCommands();
     commands += transferCommands();
     commands += exchangeCommands();
+    commands += cardCommands();
     return commands;
 }
 
