@@ -210,6 +210,23 @@ private slots:
         QCOMPARE(sim->requests().size(), sent);
     }
 
+    // A line that is down: the first failed resend is shown in a box, the rest only in the
+    // status bar, and every job still ends as failed.
+    void deadLineShowsOneComError()
+    {
+        ScriptedPrompt prompt;
+        link->close();
+        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        QVERIFY(window.engine()
+                    .setDownload({Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
+                    .ok());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
+        QCOMPARE(prompt.shown, QStringList{"message: com error !"});
+        QCOMPARE(window.Label_lost->text(), QString("The fail of  count : 2"));
+        QCOMPARE(window.statusPanel0->text(), QString("Download all finish!"));
+    }
+
     // With the marker file the log shows every frame, and Close saves it under the station.
     void logBesideTheMarker()
     {

@@ -130,8 +130,7 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
             });
     connect(engine, &TransferEngine::redownOfferChanged, btn_redown, &QWidget::setVisible);
     connect(engine, &TransferEngine::frameLogged, this, &Tfrm_down::appendLog);
-    connect(engine, &TransferEngine::resendFailed, this,
-            [this](const QString &text) { prompt().message(this, text); });
+    connect(engine, &TransferEngine::resendFailed, this, &Tfrm_down::showComError);
 
     FormCreate();
 }
@@ -199,8 +198,21 @@ void Tfrm_down::receivePayload(quint32 code, const QByteArray &payload)
     m_engine.receivePayload(code, payload);
 }
 
+// The first failed resend of a pass is shown in a box; the rest go to the status bar, so
+// that a line that is down does not stack one box per job and per tick.
+void Tfrm_down::showComError(const QString &text)
+{
+    if (m_comErrorShown) {
+        statusPanel0->setText(text);
+        return;
+    }
+    m_comErrorShown = true;
+    prompt().message(this, text);
+}
+
 void Tfrm_down::btn_redownClick()
 {
+    m_comErrorShown = false;
     m_engine.redownFailed();
 }
 

@@ -64,7 +64,9 @@ private:
     void showColumns(RunKind kind);
     void showRow(int row);
     void appendLog(const QString &line);
+    void showComError(const QString &text);
 
     TransferEngine m_engine;
     bool m_shown = false;
+    bool m_comErrorShown = false; // once per pass: a dead line must not bury the user in boxes
 };
