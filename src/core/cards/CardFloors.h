@@ -1,0 +1,51 @@
+#pragma once
+
+// A card's floors as the card manager shows them: the check list of the block's floors, and the
+// mapping between its ticks and the floor-set text kept in Tcard.lift.
+//
+// Flags 0 to 7 are floors -1 to -8, flags 8 to 71 floors 1 to 64 (PackFloorBits, UnpackFloorBits).
+
+#include "common/Result.h"
+#include "directory/BlockFloors.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class DirectoryStore;
+
+// The entries of the check list, "-1" to "-d" then "1" to "u", in as many columns as eight
+// entries per column need: the list is laid out eight rows high.
+struct CardFloorList
+{
+    QStringList entries;
+    int columns = 0; // 0: a plain single list (the block has no floors)
+
+    bool operator==(const CardFloorList &) const = default;
+};
+
+inline constexpr int CardFloorRows = 8;
+
+CardFloorList cardFloorListOf(const BlockFloors &floors);
+
+// The check list of the block that holds the node (a community stands for itself). A block whose
+// row cannot be read offers no floors.
+CardFloorList cardFloorListForNode(const DirectoryStore &store, const QString &nodeId);
+
+// Whether selecting the node means another block's floors than those shown for shownFor: the
+// block part of an Id is its first eight characters.
+bool otherBlock(const QString &shownFor, const QString &nodeId);
+
+// The flag of a check-list entry; nothing for a text that names no floor ("0", "65", "x").
+std::optional<int> floorFlagOf(const QString &entry);
+
+// The floor-set text (18 hex digits) of the ticked entries; entries that name no floor count
+// for nothing.
+QString liftOfTicked(const QStringList &entries, const QList<bool> &ticked);
+
+// Which entries a stored floor-set text ticks. A text shorter than 18 digits reads as if
+// zero-filled on the left, of a longer one the first 18 count. Fails on a text that is not
+// hexadecimal.
+Result<QList<bool>> tickedOfLift(const QString &lift, const QStringList &entries);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The cards of the directory (Tcard) as the card manager and the card runs use them: the card
+// number as it is kept, saving a card to its indoor phone, and the jobs of a card run.
+
+#include "common/Result.h"
+#include "store/NodeRow.h"
+#include "transfer/TransferState.h"
+
+#include <QList>
+#include <QString>
+
+class DirectoryStore;
+
+inline constexpr int CardNumberDigits = 10;
+
+// The card number as it is stored and shown: ten digits, zero-filled on the left.
+QString cardNumberText(const QString &typed);
+
+// Refuses a card number that a door station cannot hold: its registration carries the number
+// in four bytes, so nothing above 4294967295.
+Status checkCardNumber(const QString &cardNumber);
+
+// Whether a card with exactly this number is stored. A directory that cannot be read answers
+// no.
+bool CardExists(const DirectoryStore &store, const QString &cardNumber);
+
+enum class CardSaved
+{
+    Inserted,
+    Updated, // the stored card took the new owner and floors
+};
+
+// Stores the card: a stored card with the same number takes the owner and floors given, which
+// moves it to that indoor phone; otherwise the card is added.
+Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card);
+
+// The job of a stored card in a card run: its number, floors and the room of its indoor phone.
+TCardItem cardItemOf(const CardRow &card);
+
+// The jobs of every card whose indoor phone lies below the node (one phone, a block, a
+// community), in the order they were first saved.
+Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QString &nodeId);
