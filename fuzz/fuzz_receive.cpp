@@ -35,7 +35,8 @@ public:
         request.recordIndex = 1;
         request.sentHex = hex;
         request.replyKey = QStringLiteral("0101");
-        for (int kind = RequestInFlight::ReadTotal; kind <= RequestInFlight::DownloadShort; ++kind) {
+        for (int kind = RequestInFlight::ReadTotal; kind <= RequestInFlight::DownloadShort;
+             ++kind) {
             request.kind = static_cast<RequestInFlight::Kind>(kind);
             (void)isAwaitedReply(hex, request);
         }
@@ -49,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const int chunkSize = 1 + data[0] % 40;
-    const QByteArray stream(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray stream(reinterpret_cast<const char *>(data + 1),
+                            static_cast<qsizetype>(size - 1));
 
     Sink sink;
     ReceiverRegistry receivers;
-    for (const QString &name : {ReceiverName::Transfer, ReceiverName::Main, ReceiverName::CardManager})
+    for (const QString &name :
+         {ReceiverName::Transfer, ReceiverName::Main, ReceiverName::CardManager})
         receivers.registerReceiver(name, &sink);
     QByteArray acknowledgements;
     InboundPath path(

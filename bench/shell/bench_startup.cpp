@@ -38,7 +38,10 @@ public:
     void message(QWidget *, const QString &) override {}
     void warning(QWidget *, const QString &) override {}
     bool question(QWidget *, const QString &) override { return true; }
-    void errorReport(QWidget *, const QString &text) override { QTextStream(stderr) << text << '\n'; }
+    void errorReport(QWidget *, const QString &text) override
+    {
+        QTextStream(stderr) << text << '\n';
+    }
     QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
     QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
     QString folderName(QWidget *, const QString &) override { return {}; }
@@ -80,7 +83,8 @@ int main(int argc, char *argv[])
     SilentPrompt silent;
     setPrompt(&silent);
     // The port is one that cannot open: the benchmark measures the directory, not the line.
-    Program program({app.arguments().at(1), QStringLiteral("/dev/intercom-bench-none"),
+    Program program({app.arguments().at(1),
+                     QStringLiteral("/dev/intercom-bench-none"),
                      {QStringLiteral("/dev/intercom-bench-none")}});
     if (!program.start())
         return 1;
@@ -92,7 +96,8 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const qint64 elapsed = clock.elapsed();
 
-    QTextStream(stdout) << QStringLiteral("%1 phones: first painted tree after %2 ms, peak memory %3 MiB\n")
+    QTextStream(stdout) << QStringLiteral(
+                               "%1 phones: first painted tree after %2 ms, peak memory %3 MiB\n")
                                .arg(countPhones(window.TreeView1))
                                .arg(elapsed)
                                .arg(peakResidentMiB(), 0, 'f', 1);

@@ -54,12 +54,18 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("clear indoor phones") << "E70001000000" << "55 FF 00 06 E7 00 01 00 00 00 6E";
-        QTest::newRow("empty") << "" << "55 FF 00 00 EB";
-        QTest::newRow("one byte") << "06" << "55 FF 00 01 06 5A";
-        QTest::newRow("lower-case digits") << "e70001000000" << "55 FF 00 06 E7 00 01 00 00 00 6E";
-        QTest::newRow("odd last digit ignored") << "067" << "55 FF 00 01 06 5A";
-        QTest::newRow("read total") << "06000101FFFFFF07" << "55 FF 00 08 06 00 01 01 FF FF FF 07 DF";
+        QTest::newRow("clear indoor phones") << "E70001000000"
+                                             << "55 FF 00 06 E7 00 01 00 00 00 6E";
+        QTest::newRow("empty") << ""
+                               << "55 FF 00 00 EB";
+        QTest::newRow("one byte") << "06"
+                                  << "55 FF 00 01 06 5A";
+        QTest::newRow("lower-case digits") << "e70001000000"
+                                           << "55 FF 00 06 E7 00 01 00 00 00 6E";
+        QTest::newRow("odd last digit ignored") << "067"
+                                                << "55 FF 00 01 06 5A";
+        QTest::newRow("read total") << "06000101FFFFFF07"
+                                    << "55 FF 00 08 06 00 01 01 FF FF FF 07 DF";
     }
     void buildFrame()
     {
@@ -119,14 +125,20 @@ private slots:
         const QByteArray good = *BuildFrame("D90001010101");
         QByteArray badCrc = good;
         badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x01);
-        QTest::newRow("garbage before a frame") << bytes("01 02 55 03") + good << "D9 00 01 01 01 01" << "";
-        QTest::newRow("wrong check byte, then a good frame") << badCrc + good << "D9 00 01 01 01 01" << "";
-        QTest::newRow("no header at all is dropped") << bytes("01 02 03 04 55") << "" << "";
+        QTest::newRow("garbage before a frame")
+            << bytes("01 02 55 03") + good << "D9 00 01 01 01 01"
+            << "";
+        QTest::newRow("wrong check byte, then a good frame") << badCrc + good << "D9 00 01 01 01 01"
+                                                             << "";
+        QTest::newRow("no header at all is dropped") << bytes("01 02 03 04 55") << ""
+                                                     << "";
         QTest::newRow("header in the payload is not a frame start")
-            << *BuildFrame("0655FF0000") + bytes("00") << "06 55 FF 00 00" << "00";
+            << *BuildFrame("0655FF0000") + bytes("00") << "06 55 FF 00 00"
+            << "00";
         QTest::newRow("incomplete frame stays") << good.left(9) << "" << hex(good.left(9));
         QByteArray longIncomplete = bytes("55 FF 00 80") + QByteArray(100, '\x01');
-        QTest::newRow("incomplete over 100 bytes is dropped") << longIncomplete << "" << "";
+        QTest::newRow("incomplete over 100 bytes is dropped") << longIncomplete << ""
+                                                              << "";
     }
     void extractCutting()
     {
@@ -143,7 +155,8 @@ private slots:
     {
         FrameReceiver rx;
         const QByteArray empty = *BuildFrame("");
-        const QByteArray stream = *BuildFrame("0601") + empty + *BuildFrame("0602") + bytes("55 FF 00");
+        const QByteArray stream =
+            *BuildFrame("0601") + empty + *BuildFrame("0602") + bytes("55 FF 00");
         const auto payloads = rx.ExtractAllFrames(stream);
         QCOMPARE(payloads.size(), 3);
         QCOMPARE(hex(payloads[0]), QString("06 01"));
@@ -173,14 +186,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("encoded"); // empty: refused
-        QTest::newRow("Lobby") << "Lobby" << "0C4C6F6262790000000000";
-        QTest::newRow("lobby, lower case") << "lobby" << "0C4C6F6262790000000000";
-        QTest::newRow("a") << "a" << "0141" + QString(18, u'0');
-        QTest::newRow("ten letters") << "Abcdefghij" << "014162636465666768696A";
-        QTest::newRow("digit first") << "1abc" << "";
-        QTest::newRow("blank first") << " abc" << "";
-        QTest::newRow("eleven characters") << "Abcdefghijk" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("Lobby") << "Lobby"
+                               << "0C4C6F6262790000000000";
+        QTest::newRow("lobby, lower case") << "lobby"
+                                           << "0C4C6F6262790000000000";
+        QTest::newRow("a") << "a"
+                           << "0141" + QString(18, u'0');
+        QTest::newRow("ten letters") << "Abcdefghij"
+                                     << "014162636465666768696A";
+        QTest::newRow("digit first") << "1abc"
+                                     << "";
+        QTest::newRow("blank first") << " abc"
+                                     << "";
+        QTest::newRow("eleven characters") << "Abcdefghijk"
+                                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void encodeHostName()
     {
@@ -201,9 +222,15 @@ private slots:
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("card");
-        QTest::newRow("plain code") << "1234000000017F" << "1234" << "0000000001";
-        QTest::newRow("AA..AF and B0..B9") << "AFB9FFFFFFFF" << "0F0P" << "4294967295";
-        QTest::newRow("AB B0") << "ABB005397FB1" << "0B0G" << "0087654321";
+        QTest::newRow("plain code") << "1234000000017F"
+                                    << "1234"
+                                    << "0000000001";
+        QTest::newRow("AA..AF and B0..B9") << "AFB9FFFFFFFF"
+                                           << "0F0P"
+                                           << "4294967295";
+        QTest::newRow("AB B0") << "ABB005397FB1"
+                               << "0B0G"
+                               << "0087654321";
     }
     void decodeCardMessage()
     {

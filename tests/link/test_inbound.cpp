@@ -12,7 +12,10 @@ public:
     Recorder(QString name, QStringList *log) : m_name(std::move(name)), m_log(log) {}
     void receivePayload(quint32 code, const QByteArray &payload) override
     {
-        m_log->append(QStringLiteral("%1:%2:%3").arg(m_name).arg(code, 2, 16, QLatin1Char('0')).arg(toHexText(payload)));
+        m_log->append(QStringLiteral("%1:%2:%3")
+                          .arg(m_name)
+                          .arg(code, 2, 16, QLatin1Char('0'))
+                          .arg(toHexText(payload)));
     }
 
 private:
@@ -40,8 +43,12 @@ class TestInbound : public QObject
 
     InboundPath makePath()
     {
-        return InboundPath([this](const QByteArray &b) { written.append(b); return Status::success(); },
-                           &registry);
+        return InboundPath(
+            [this](const QByteArray &b) {
+                written.append(b);
+                return Status::success();
+            },
+            &registry);
     }
 
 private slots:
@@ -58,7 +65,8 @@ private slots:
 
     void acknowledgementExample()
     {
-        QCOMPARE(toSpacedHex(acknowledgementFrame(0x06, 1)), QString("55 FF 00 06 FE 00 06 00 00 01 95"));
+        QCOMPARE(toSpacedHex(acknowledgementFrame(0x06, 1)),
+                 QString("55 FF 00 06 FE 00 06 00 00 01 95"));
     }
 
     void routingTable_data()
@@ -93,7 +101,8 @@ private slots:
         QCOMPARE(delivered, expected);
         QCOMPARE(written.size(), acknowledged ? 1 : 0);
         if (acknowledged)
-            QCOMPARE(written[0], acknowledgementFrame(static_cast<quint8>(payload.left(2).toInt(nullptr, 16)), 1));
+            QCOMPARE(written[0], acknowledgementFrame(
+                                     static_cast<quint8>(payload.left(2).toInt(nullptr, 16)), 1));
     }
 
     void missingReceiverIsSkipped()
@@ -108,9 +117,10 @@ private slots:
     {
         InboundPath path = makePath();
         path.ComDataPacketPacket(frame("D6000100") + frame("2A0001000100") + frame("FE00060000"));
-        QCOMPARE(delivered, (QStringList{"down:d6:D6000100", "main:d6:D6000100", "down:2a:2A0001000100",
-                                         "cards:2a:2A0001000100"}));
-        QCOMPARE(written, (QList<QByteArray>{acknowledgementFrame(0xD6, 1), acknowledgementFrame(0x2A, 2)}));
+        QCOMPARE(delivered, (QStringList{"down:d6:D6000100", "main:d6:D6000100",
+                                         "down:2a:2A0001000100", "cards:2a:2A0001000100"}));
+        QCOMPARE(written,
+                 (QList<QByteArray>{acknowledgementFrame(0xD6, 1), acknowledgementFrame(0x2A, 2)}));
     }
 
     void framesSplitAcrossChunks()
@@ -119,8 +129,8 @@ private slots:
         const QByteArray stream = frame("D6000100") + frame("D9000101010002");
         for (char byte : stream)
             path.ComDataPacketPacket(QByteArray(1, byte));
-        QCOMPARE(delivered, (QStringList{"down:d6:D6000100", "main:d6:D6000100", "down:d9:D9000101010002",
-                                         "main:d9:D9000101010002"}));
+        QCOMPARE(delivered, (QStringList{"down:d6:D6000100", "main:d6:D6000100",
+                                         "down:d9:D9000101010002", "main:d9:D9000101010002"}));
         QCOMPARE(written.size(), 2);
     }
 
@@ -130,13 +140,15 @@ private slots:
         path.setAckCounter(0xFFFE);
         for (int i = 0; i < 3; ++i)
             path.MsgDataProcess(QByteArray::fromHex("07"));
-        QCOMPARE(written, (QList<QByteArray>{acknowledgementFrame(0x07, 0xFFFF), acknowledgementFrame(0x07, 0x0000),
+        QCOMPARE(written, (QList<QByteArray>{acknowledgementFrame(0x07, 0xFFFF),
+                                             acknowledgementFrame(0x07, 0x0000),
                                              acknowledgementFrame(0x07, 0x0001)}));
     }
 
     void failedAcknowledgementStillRoutes()
     {
-        InboundPath path([](const QByteArray &) { return Status(Error{"port closed"}); }, &registry);
+        InboundPath path([](const QByteArray &) { return Status(Error{"port closed"}); },
+                         &registry);
         path.ComDataPacketPacket(frame("06000101000101080001"));
         QCOMPARE(delivered.size(), 2);
     }

@@ -15,8 +15,8 @@ QString frameOf(const QString &payload)
 
 IndoorPhoneRecord lobby()
 {
-    return {QStringLiteral("Lobby"), QStringLiteral("0101"), 2, 3, QStringLiteral("6824"),
-            QStringLiteral("1"), -3};
+    return {QStringLiteral("Lobby"), QStringLiteral("0101"), 2, 3,
+            QStringLiteral("6824"),  QStringLiteral("1"),    -3};
 }
 
 // A 0x06 reply as a door station would send it.
@@ -34,12 +34,14 @@ class TestMessages : public QObject
 private slots:
     void workedFrames()
     {
-        QCOMPARE(frameOf(readTotalRequest(Station)), QString("55 FF 00 08 06 00 01 01 FF FF FF 07 DF"));
+        QCOMPARE(frameOf(readTotalRequest(Station)),
+                 QString("55 FF 00 08 06 00 01 01 FF FF FF 07 DF"));
         QCOMPARE(frameOf(*readRecordRequest(Station, 1)),
                  QString("55 FF 00 0A 06 00 01 01 FF FF FF 01 00 01 93"));
         QCOMPARE(frameOf(clearHostNamesRequest(Station)),
                  QString("55 FF 00 08 06 00 01 01 FF FF FF 05 20"));
-        QCOMPARE(frameOf(clearIndoorPhonesRequest("0001")), QString("55 FF 00 06 E7 00 01 00 00 00 6E"));
+        QCOMPARE(frameOf(clearIndoorPhonesRequest("0001")),
+                 QString("55 FF 00 06 E7 00 01 00 00 00 6E"));
     }
 
     void recordLayouts()
@@ -52,7 +54,14 @@ private slots:
 
         auto shortForm = shortRecordRequest("0001", lobby());
         QVERIFY(shortForm.ok());
-        QCOMPARE(*shortForm, QString("E0" "0001" "0101" "02" "03" "01" "6824" "83"));
+        QCOMPARE(*shortForm, QString("E0"
+                                     "0001"
+                                     "0101"
+                                     "02"
+                                     "03"
+                                     "01"
+                                     "6824"
+                                     "83"));
         QCOMPARE(shortForm->size(), 2 * 11);
 
         IndoorPhoneRecord padded = lobby();
@@ -64,16 +73,26 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::newRow("room of three digits") << "room" << "101";
-        QTest::newRow("room of five digits") << "room" << "10101";
-        QTest::newRow("room with a letter") << "room" << "01A1";
-        QTest::newRow("password of five digits") << "password" << "12345";
-        QTest::newRow("password with a letter") << "password" << "12a4";
-        QTest::newRow("distributor 256") << "distributor" << "256";
-        QTest::newRow("port -1") << "port" << "-1";
-        QTest::newRow("ring of three digits") << "ring" << "100";
-        QTest::newRow("floor 128") << "floor" << "128";
-        QTest::newRow("host name with a digit first") << "host" << "9lives";
+        QTest::newRow("room of three digits") << "room"
+                                              << "101";
+        QTest::newRow("room of five digits") << "room"
+                                             << "10101";
+        QTest::newRow("room with a letter") << "room"
+                                            << "01A1";
+        QTest::newRow("password of five digits") << "password"
+                                                 << "12345";
+        QTest::newRow("password with a letter") << "password"
+                                                << "12a4";
+        QTest::newRow("distributor 256") << "distributor"
+                                         << "256";
+        QTest::newRow("port -1") << "port"
+                                 << "-1";
+        QTest::newRow("ring of three digits") << "ring"
+                                              << "100";
+        QTest::newRow("floor 128") << "floor"
+                                   << "128";
+        QTest::newRow("host name with a digit first") << "host"
+                                                      << "9lives";
     }
     void valuesThatDoNotFitAreRefused()
     {
@@ -104,13 +123,27 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("gate");
         QTest::addColumn<QString>("code"); // empty: refused
-        QTest::newRow("padded") << "1" << "1" << "000101";
-        QTest::newRow("four digits") << "0203" << "9" << "020309";
-        QTest::newRow("five digits") << "12345" << "1" << "";
-        QTest::newRow("empty number") << "" << "1" << "";
-        QTest::newRow("letter") << "12a" << "1" << "";
-        QTest::newRow("gate of two digits") << "1" << "10" << "";
-        QTest::newRow("no gate") << "1" << "" << "";
+        QTest::newRow("padded") << "1"
+                                << "1"
+                                << "000101";
+        QTest::newRow("four digits") << "0203"
+                                     << "9"
+                                     << "020309";
+        QTest::newRow("five digits") << "12345"
+                                     << "1"
+                                     << "";
+        QTest::newRow("empty number") << ""
+                                      << "1"
+                                      << "";
+        QTest::newRow("letter") << "12a"
+                                << "1"
+                                << "";
+        QTest::newRow("gate of two digits") << "1"
+                                            << "10"
+                                            << "";
+        QTest::newRow("no gate") << "1"
+                                 << ""
+                                 << "";
     }
     void stationCodes()
     {
@@ -132,17 +165,20 @@ private slots:
         const QString sent = *longRecordRequest(Station, lobby(), 7);
         const QString echo = directoryReply(Station, "04") + sent.mid(16);
         using R = RequestInFlight;
-        QTest::newRow("total") << int(R::ReadTotal) << directoryReply(Station, "08", "0003") << true;
+        QTest::newRow("total") << int(R::ReadTotal) << directoryReply(Station, "08", "0003")
+                               << true;
         QTest::newRow("total from another door station")
             << int(R::ReadTotal) << directoryReply("000201", "08", "0003") << false;
         QTest::newRow("total from another gate port")
             << int(R::ReadTotal) << directoryReply("000102", "08", "0003") << false;
-        QTest::newRow("total without its count") << int(R::ReadTotal) << directoryReply(Station, "08") << false;
+        QTest::newRow("total without its count")
+            << int(R::ReadTotal) << directoryReply(Station, "08") << false;
         QTest::newRow("total answered with another function")
             << int(R::ReadTotal) << directoryReply(Station, "06", "0003") << false;
 
         const QString record = sent.mid(16, 36) + "0005" + "83";
-        QTest::newRow("record 5") << int(R::ReadRecord) << directoryReply(Station, "02", record) << true;
+        QTest::newRow("record 5") << int(R::ReadRecord) << directoryReply(Station, "02", record)
+                                  << true;
         QString otherIndex = record;
         otherIndex.replace(36, 4, "0004");
         QTest::newRow("record of another index")
@@ -158,7 +194,8 @@ private slots:
         wrongEcho.replace(38, 4, "0202");
         QTest::newRow("long echo of another room") << int(R::DownloadLong) << wrongEcho << false;
 
-        QTest::newRow("host names cleared") << int(R::ClearHostNames) << directoryReply(Station, "06") << true;
+        QTest::newRow("host names cleared")
+            << int(R::ClearHostNames) << directoryReply(Station, "06") << true;
         QTest::newRow("host names cleared elsewhere")
             << int(R::ClearHostNames) << directoryReply("000201", "06") << false;
 
@@ -172,7 +209,8 @@ private slots:
         QTest::newRow("short record stored") << int(R::DownloadShort) << "D900010101000203" << true;
         QTest::newRow("short record of another port")
             << int(R::DownloadShort) << "D900010101000204" << false;
-        QTest::newRow("short record reply cut short") << int(R::DownloadShort) << "D9000101010002" << false;
+        QTest::newRow("short record reply cut short")
+            << int(R::DownloadShort) << "D9000101010002" << false;
     }
     void replyRecognition()
     {
@@ -210,7 +248,9 @@ private slots:
         QFETCH(QString, floorByte);
         QFETCH(int, floor);
         const QString reply = directoryReply(Station, "02",
-                                             "0C4C6F626279000000000001010203682401" "0005" + floorByte);
+                                             "0C4C6F626279000000000001010203682401"
+                                             "0005" +
+                                                 floorByte);
         auto record = decodeRecordReply(reply);
         QVERIFY2(record.ok(), qPrintable(record.error()));
         QCOMPARE(record->hostName, QString("Lobby"));
@@ -237,14 +277,20 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("lift");
         QTest::addColumn<QString>("payload");
-        QTest::newRow("floors 1 to 4") << "0087654321" << "000F00000000000000"
-                                       << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 00 0F 00 00 00 00 00 00 00";
-        QTest::newRow("no floors") << "0087654321" << QString(18, u'0')
-                                   << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 00 00 00 00 00 00 00 00 00";
-        QTest::newRow("floors -1 and 64") << "0087654321" << "010000000000000080"
-                                          << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 01 00 00 00 00 00 00 00 80";
-        QTest::newRow("largest card") << "4294967295" << QString(18, u'0')
-                                      << "EE 00 01 00 01 5A 00 00 FF FF FF FF 00 01 01 01 00 00 00 00 00 00 00 00 00";
+        QTest::newRow("floors 1 to 4")
+            << "0087654321"
+            << "000F00000000000000"
+            << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 00 0F 00 00 00 00 00 00 00";
+        QTest::newRow("no floors")
+            << "0087654321" << QString(18, u'0')
+            << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 00 00 00 00 00 00 00 00 00";
+        QTest::newRow("floors -1 and 64")
+            << "0087654321"
+            << "010000000000000080"
+            << "EE 00 01 00 01 5A 00 00 05 39 7F B1 00 01 01 01 01 00 00 00 00 00 00 00 80";
+        QTest::newRow("largest card")
+            << "4294967295" << QString(18, u'0')
+            << "EE 00 01 00 01 5A 00 00 FF FF FF FF 00 01 01 01 00 00 00 00 00 00 00 00 00";
     }
     void cardRegistration()
     {
@@ -270,7 +316,8 @@ private slots:
         QTest::newRow("sequence 65536") << "1" << 65536 << "000100010101" << lift;
         QTest::newRow("owner without a room") << "1" << 1 << "00010001" << lift;
         QTest::newRow("owner room not digits") << "1" << 1 << "00010001ab01" << lift;
-        QTest::newRow("lift too short") << "1" << 1 << "000100010101" << "0F";
+        QTest::newRow("lift too short") << "1" << 1 << "000100010101"
+                                        << "0F";
         QTest::newRow("lift not hex") << "1" << 1 << "000100010101" << QString(18, u'G');
     }
     void cardRegistrationRefusals()
@@ -304,7 +351,8 @@ private slots:
         QTest::addColumn<QString>("card"); // empty: not accepted
         QTest::newRow("0x20, card 1") << QByteArray::fromHex("20AAB000000001") << "0000000001";
         QTest::newRow("0x21, largest") << QByteArray::fromHex("21AAB0FFFFFFFF") << "4294967295";
-        QTest::newRow("0x22 with more bytes") << QByteArray::fromHex("22000005397FB1EE") << "0087654321";
+        QTest::newRow("0x22 with more bytes")
+            << QByteArray::fromHex("22000005397FB1EE") << "0087654321";
         QTest::newRow("6 bytes") << QByteArray::fromHex("20AAB0000000") << "";
         QTest::newRow("another code") << QByteArray::fromHex("23AAB000000001") << "";
     }

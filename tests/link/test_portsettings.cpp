@@ -30,9 +30,10 @@ private slots:
         QVERIFY(savePortSettings(dir.filePath("portset.ini"), settings).ok());
         QFile file(dir.filePath("portset.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QString("[cportGlj]\nPort=COM3\nBaudRate=9600\nStopBits=1\nDataBits=8\nParity=None\n"
-                         "FlowControl=Custom\n"));
+        QCOMPARE(
+            QString::fromUtf8(file.readAll()),
+            QString("[cportGlj]\nPort=COM3\nBaudRate=9600\nStopBits=1\nDataBits=8\nParity=None\n"
+                    "FlowControl=Custom\n"));
 
         settings.baudRate = "Custom";
         settings.customBaudRate = 31250;
@@ -47,19 +48,26 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("parity");
         QTest::addColumn<QString>("port");
-        QTest::newRow("19200") << QByteArray("[cportGlj]\nPort=COM2\nBaudRate=19200\n") << "19200" << 19200
-                               << "None" << "COM2";
+        QTest::newRow("19200") << QByteArray("[cportGlj]\nPort=COM2\nBaudRate=19200\n") << "19200"
+                               << 19200 << "None"
+                               << "COM2";
         QTest::newRow("unrecognised rate reads as 9600")
-            << QByteArray("[cportGlj]\nBaudRate=12345\n") << "9600" << 9600 << "None" << "COM1";
+            << QByteArray("[cportGlj]\nBaudRate=12345\n") << "9600" << 9600 << "None"
+            << "COM1";
         QTest::newRow("case ignored in names and values")
-            << QByteArray("[CPORTGLJ]\r\nbaudrate=custom\r\nCustomBaudRate=500\r\nPARITY=even\r\n") << "Custom" << 500
-            << "Even" << "COM1";
-        QTest::newRow("custom without its rate") << QByteArray("[cportGlj]\nBaudRate=Custom\n") << "Custom" << 9600
-                                                 << "None" << "COM1";
-        QTest::newRow("unrecognised parity") << QByteArray("[cportGlj]\nParity=Weird\n") << "9600" << 9600 << "None"
-                                             << "COM1";
+            << QByteArray("[CPORTGLJ]\r\nbaudrate=custom\r\nCustomBaudRate=500\r\nPARITY=even\r\n")
+            << "Custom" << 500 << "Even"
+            << "COM1";
+        QTest::newRow("custom without its rate")
+            << QByteArray("[cportGlj]\nBaudRate=Custom\n") << "Custom" << 9600 << "None"
+            << "COM1";
+        QTest::newRow("unrecognised parity")
+            << QByteArray("[cportGlj]\nParity=Weird\n") << "9600" << 9600 << "None"
+            << "COM1";
         QTest::newRow("other sections ignored")
-            << QByteArray("[other]\nBaudRate=300\n[cportGlj]\nPort=COM9\n") << "9600" << 9600 << "None" << "COM9";
+            << QByteArray("[other]\nBaudRate=300\n[cportGlj]\nPort=COM9\n") << "9600" << 9600
+            << "None"
+            << "COM9";
     }
     void readsValues()
     {
@@ -82,7 +90,8 @@ private slots:
         PortSettings current;
         current.port = "/dev/ttyUSB0";
         current.stopBits = "2";
-        const PortSettings read = loadPortSettings(writeIni(dir, "[cportGlj]\nDataBits=7\n"), current);
+        const PortSettings read =
+            loadPortSettings(writeIni(dir, "[cportGlj]\nDataBits=7\n"), current);
         QCOMPARE(read.port, QString("/dev/ttyUSB0"));
         QCOMPARE(read.stopBits, QString("2"));
         QCOMPARE(read.dataBits, QString("7"));

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-inline NodeRow fixtureNode(const QString &id, int type, const QString &name, const QString &host = {},
-                           const QString &floor = QStringLiteral("1"))
+inline NodeRow fixtureNode(const QString &id, int type, const QString &name,
+                           const QString &host = {}, const QString &floor = QStringLiteral("1"))
 {
     NodeRow row;
     row.Id = id;

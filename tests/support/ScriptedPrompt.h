@@ -17,16 +17,31 @@ public:
     QQueue<bool> answers;        // OK (true) or Cancel for the next questions; OK when empty
     QQueue<QString> fileChoices; // for file and folder choices; empty text when empty
 
-    void message(QWidget *, const QString &text) override { shown << QStringLiteral("message: ") + text; }
-    void warning(QWidget *, const QString &text) override { shown << QStringLiteral("warning: ") + text; }
+    void message(QWidget *, const QString &text) override
+    {
+        shown << QStringLiteral("message: ") + text;
+    }
+    void warning(QWidget *, const QString &text) override
+    {
+        shown << QStringLiteral("warning: ") + text;
+    }
     bool question(QWidget *, const QString &text) override
     {
         shown << QStringLiteral("question: ") + text;
         return answers.isEmpty() ? true : answers.dequeue();
     }
-    void errorReport(QWidget *, const QString &text) override { shown << QStringLiteral("error: ") + text; }
-    QString openFileName(QWidget *, const QString &, const QString &) override { return nextFile(); }
-    QString saveFileName(QWidget *, const QString &, const QString &) override { return nextFile(); }
+    void errorReport(QWidget *, const QString &text) override
+    {
+        shown << QStringLiteral("error: ") + text;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &) override
+    {
+        return nextFile();
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &) override
+    {
+        return nextFile();
+    }
     QString folderName(QWidget *, const QString &) override { return nextFile(); }
 
 private:

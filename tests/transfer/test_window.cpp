@@ -218,7 +218,8 @@ private slots:
         link->close();
         Tfrm_down window(*link, TransferPacing(Scale), main.get());
         QVERIFY(window.engine()
-                    .setDownload({Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
+                    .setDownload(
+                        {Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
                     .ok());
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);

@@ -4,9 +4,9 @@
 #include "app/Startup.h"
 #include "app/Unit_about.h"
 #include "app/Unit_loading.h"
-#include "DoorStationSimulator.h"
 #include "app/Unit_main.h"
 #include "cards/Unit_CardManage.h"
+#include "DoorStationSimulator.h"
 #include "link/SerialLink.h"
 #include "link/Unit_login.h"
 #include "link/WindowRouter.h"
@@ -39,7 +39,8 @@ private slots:
 
         Program program({dir.path(), {}, {"/dev/intercom-missing"}});
         QVERIFY(program.start());
-        QCOMPARE(program.creationOrder(), (QStringList{"frm_main", "frm_login", "frm_equipeach", "frm_backup"}));
+        QCOMPARE(program.creationOrder(),
+                 (QStringList{"frm_main", "frm_login", "frm_equipeach", "frm_backup"}));
         QCOMPARE(program.folder().path(), QDir(dir.path()).absolutePath() + "/");
         QCOMPARE(program.link().settings().effectiveBaudRate(), 19200);
         QCOMPARE(prompt.shown, QStringList{"message: COM is used or no exist !"});
@@ -64,7 +65,8 @@ private slots:
         QTemporaryDir dir;
         Program program({dir.path(), {}, {}});
         QVERIFY(!program.start());
-        QCOMPARE(prompt.shown, QStringList{"message: There is no serial port , the software can not run ! "});
+        QCOMPARE(prompt.shown,
+                 QStringList{"message: There is no serial port , the software can not run ! "});
     }
 
     void loadingWindowAnimatesItsPicture()
@@ -101,17 +103,27 @@ private slots:
         SerialLink link(&router);
         Tfrm_main window(ProgramFolder(home.path()), link);
         QCOMPARE(window.windowTitle(), QString("Tools"));
-        const QList<std::pair<QAction *, QString>> items = {
-            {window.SetCOM1, "Set COM"}, {window.cardmanage1, "Card Manage"}, {window.backup2, "Backup"},
-            {window.recover1, "Recover"}, {window.help2, "Help"}, {window.about1, "About"},
-            {window.exit2, "Exit"}, {window.Area, "Community"}, {window.Unit1, "Block"},
-            {window.Indoorphone, "Single input"}, {window.addbatch, "Matrix input"}, {window.remend, "Edit"},
-            {window.deleteItem, "Delete"}, {window.down, "Down"}, {window.importItem, "Import"},
-            {window.export1, "Export"}};
+        const QList<std::pair<QAction *, QString>> items = {{window.SetCOM1, "Set COM"},
+                                                            {window.cardmanage1, "Card Manage"},
+                                                            {window.backup2, "Backup"},
+                                                            {window.recover1, "Recover"},
+                                                            {window.help2, "Help"},
+                                                            {window.about1, "About"},
+                                                            {window.exit2, "Exit"},
+                                                            {window.Area, "Community"},
+                                                            {window.Unit1, "Block"},
+                                                            {window.Indoorphone, "Single input"},
+                                                            {window.addbatch, "Matrix input"},
+                                                            {window.remend, "Edit"},
+                                                            {window.deleteItem, "Delete"},
+                                                            {window.down, "Down"},
+                                                            {window.importItem, "Import"},
+                                                            {window.export1, "Export"}};
         for (const auto &[action, caption] : items)
             QCOMPARE(action->text(), caption);
         QCOMPARE(window.tbtn_down->toolTip(), QString("down the select data to  door station"));
-        QCOMPARE(window.tbtn_read->toolTip(), QString("read the door station of  the indoor phone "));
+        QCOMPARE(window.tbtn_read->toolTip(),
+                 QString("read the door station of  the indoor phone "));
         QCOMPARE(window.tbtn_Clear->toolTip(), QString("clear the door station  all date"));
         QVERIFY(window.tbtn_sava->isHidden());
     }
@@ -133,8 +145,8 @@ private slots:
         window.about1Click();
         QVERIFY(first);
         QCOMPARE(window.frm_about.data(), first.data());
-        QCOMPARE(texts, (QStringList{"About", "Data : 2009-09-27", "Version: v1.0", "About", "Data : 2009-09-27",
-                                     "Version: v1.0"}));
+        QCOMPARE(texts, (QStringList{"About", "Data : 2009-09-27", "Version: v1.0", "About",
+                                     "Data : 2009-09-27", "Version: v1.0"}));
     }
 
     void cardManagerIsNewEachTime()
@@ -181,7 +193,8 @@ private slots:
         SerialLink link(&router);
         Tfrm_login login(link, home.filePath("portset.ini"), {});
         QVERIFY(!login.FormCreate());
-        QCOMPARE(prompt.shown, QStringList{"message: There is no serial port , the software can not run ! "});
+        QCOMPARE(prompt.shown,
+                 QStringList{"message: There is no serial port , the software can not run ! "});
     }
 
     void confirmWithAPortThatCannotOpen()
@@ -206,7 +219,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         SerialLink link(&router);
-        Tfrm_login login(link, home.filePath("no-such-folder/portset.ini"), {"/dev/intercom-missing"});
+        Tfrm_login login(link, home.filePath("no-such-folder/portset.ini"),
+                         {"/dev/intercom-missing"});
         QVERIFY(login.FormCreate());
         login.Button1Click();
         QCOMPARE(prompt.shown.last(), QString("error: Failed to store settings"));

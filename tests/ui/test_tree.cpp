@@ -63,8 +63,9 @@ private slots:
 
     void firstShowingBuildsTheTreeCollapsed()
     {
-        QCOMPARE(treeTexts(window->TreeView1), (QStringList{"Green Park", "-Block A", "--0101", "--0102", "--0201",
-                                                            "-Block B", "River Side"}));
+        QCOMPARE(treeTexts(window->TreeView1),
+                 (QStringList{"Green Park", "-Block A", "--0101", "--0102", "--0201", "-Block B",
+                              "River Side"}));
         QCOMPARE(window->TreeView1->currentItem(), nullptr);
         QVERIFY(!window->TreeView1->topLevelItem(0)->isExpanded());
         const TMenuTreeItem phone = nodeRecord(itemById(window->TreeView1, "000100010102"));
@@ -97,13 +98,18 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("group");
         QTest::addColumn<QStringList>("shown"); // caption=value of the visible rows
-        QTest::newRow("community") << "0001" << "Community Information" << QStringList{"Community =Green Park"};
-        QTest::newRow("block") << "00010001" << "Block Information"
-                               << QStringList{"Block=Block A", "Door Station=0001", "+ Floor Count=18",
-                                              "- Floor Count=2"};
-        QTest::newRow("indoor phone") << "000100010102" << "Indoor phone Information"
-                                      << QStringList{"Host Name=Baker", "Indoor phone=0102", "Floor No.=1",
-                                                     "Distributor =1", "Port No.=1", "Password=6824", "Ring=1"};
+        QTest::newRow("community")
+            << "0001"
+            << "Community Information" << QStringList{"Community =Green Park"};
+        QTest::newRow("block") << "00010001"
+                               << "Block Information"
+                               << QStringList{"Block=Block A", "Door Station=0001",
+                                              "+ Floor Count=18", "- Floor Count=2"};
+        QTest::newRow("indoor phone")
+            << "000100010102"
+            << "Indoor phone Information"
+            << QStringList{"Host Name=Baker", "Indoor phone=0102", "Floor No.=1", "Distributor =1",
+                           "Port No.=1",      "Password=6824",     "Ring=1"};
     }
     void panelPerKind()
     {
@@ -125,10 +131,11 @@ private slots:
         QTest::addColumn<QString>("id"); // empty: an empty place
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("empty place") << "" << QStringList{"Create", "Community"};
-        QTest::newRow("community") << "0002" << QStringList{"Create", "Community", "Block", "Edit", "Delete", "Down"};
+        QTest::newRow("community")
+            << "0002" << QStringList{"Create", "Community", "Block", "Edit", "Delete", "Down"};
         QTest::newRow("block without phones")
-            << "00010002"
-            << QStringList{"Create", "Single input", "Matrix input", "Edit", "Delete", "Down", "Import", "Export"};
+            << "00010002" << QStringList{"Create", "Single input", "Matrix input", "Edit",
+                                         "Delete", "Down",         "Import",       "Export"};
         QTest::newRow("indoor phone") << "000100010101" << QStringList{"Edit", "Delete", "Down"};
     }
     void popupOffersWhatFitsTheNode()
@@ -157,7 +164,8 @@ private slots:
         QCOMPARE(offered, entries);
         if (id.isEmpty()) {
             QCOMPARE(window->TreeView1->currentItem(), nullptr);
-            QCOMPARE(window->SelectedNode.Id, QString("000100010101")); // the panel keeps the last node
+            QCOMPARE(window->SelectedNode.Id,
+                     QString("000100010101")); // the panel keeps the last node
             QCOMPARE(window->panelFields[0]->text(), QString("Adams"));
         } else {
             QCOMPARE(window->SelectedNode.Id, id);
@@ -173,8 +181,9 @@ private slots:
         QDir().mkpath(target);
         const QString suffix = qEnvironmentVariable("INTERCOM_SCREENSHOT_SUFFIX");
         window->resize(640, 480);
-        const QList<std::pair<QString, QString>> shots = {
-            {"main-community", "0001"}, {"main-block", "00010001"}, {"main-indoor-phone", "000100010102"}};
+        const QList<std::pair<QString, QString>> shots = {{"main-community", "0001"},
+                                                          {"main-block", "00010001"},
+                                                          {"main-indoor-phone", "000100010102"}};
         for (const auto &[name, id] : shots) {
             window->RefreshTreeView(id);
             window->TreeView1->expandAll();

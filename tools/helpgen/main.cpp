@@ -29,9 +29,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(QFileInfo(args[2]).absolutePath());
 
     QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentUrl,
-                                QUrl::fromLocalFile(QFileInfo(args[1]).absolutePath() + QLatin1Char('/'))
-                                    .toString());
+    document.setMetaInformation(
+        QTextDocument::DocumentUrl,
+        QUrl::fromLocalFile(QFileInfo(args[1]).absolutePath() + QLatin1Char('/')).toString());
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(10);
     document.setDefaultFont(font);

@@ -21,15 +21,17 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(Icons::application());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Intercom Tools: configures the door stations of a building."));
+    parser.setApplicationDescription(
+        QStringLiteral("Intercom Tools: configures the door stations of a building."));
     parser.addHelpOption();
-    const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Folder that holds database/ and portset.ini."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Serial port to use."),
-                                        QStringLiteral("NAME"));
+    const QCommandLineOption homeOption(
+        QStringLiteral("home"), QStringLiteral("Folder that holds database/ and portset.ini."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Serial port to use."), QStringLiteral("NAME"));
     const QCommandLineOption simulateOption(
-        QStringLiteral("simulate"), QStringLiteral("Use a built-in door-station simulator instead of a real line."));
+        QStringLiteral("simulate"),
+        QStringLiteral("Use a built-in door-station simulator instead of a real line."));
     parser.addOptions({homeOption, portOption, simulateOption});
     parser.process(app);
 

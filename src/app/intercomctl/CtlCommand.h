@@ -9,16 +9,16 @@
 // Exit status of intercomctl.
 namespace ExitCode {
 inline constexpr int Success = 0;
-inline constexpr int Failure = 1;   // the command ran and failed
+inline constexpr int Failure = 1; // the command ran and failed
 inline constexpr int BadArguments = 2;
 } // namespace ExitCode
 
 // Options that come before the command name.
 struct GlobalOptions
 {
-    QString home;              // replaces the program folder for the database and portset.ini
-    QString port;              // replaces the port of portset.ini
-    double pacingScale = 1.0;  // scales protocol waits; for simulators and benchmarks
+    QString home;             // replaces the program folder for the database and portset.ini
+    QString port;             // replaces the port of portset.ini
+    double pacingScale = 1.0; // scales protocol waits; for simulators and benchmarks
 };
 
 struct CtlContext

@@ -15,7 +15,8 @@ int frameCommand(CtlContext &context)
     const QString hex = context.args.first();
     static const QRegularExpression hexText(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
     if (!hexText.match(hex).hasMatch())
-        return badArguments(context, QStringLiteral("'%1' is not hex text of whole bytes").arg(hex));
+        return badArguments(context,
+                            QStringLiteral("'%1' is not hex text of whole bytes").arg(hex));
     auto frame = BuildFrame(hex);
     if (!frame)
         return badArguments(context, frame.error());
@@ -47,7 +48,8 @@ int decodeCommand(CtlContext &context)
     if (dropped > 0) {
         context.err << QStringLiteral("intercomctl: %1 byte(s) formed no valid frame").arg(dropped);
         if (!receiver.RxBuffer().isEmpty())
-            context.err << QStringLiteral(" (left incomplete: %1)").arg(toSpacedHex(receiver.RxBuffer()));
+            context.err
+                << QStringLiteral(" (left incomplete: %1)").arg(toSpacedHex(receiver.RxBuffer()));
         context.err << Qt::endl;
     }
     return ExitCode::Success;
@@ -58,9 +60,10 @@ int decodeCommand(CtlContext &context)
 QList<CtlCommand> frameCommands()
 {
     return {
-        {QStringLiteral("frame"), QStringLiteral("frame HEX            print the frame of a payload"),
-         frameCommand},
+        {QStringLiteral("frame"),
+         QStringLiteral("frame HEX            print the frame of a payload"), frameCommand},
         {QStringLiteral("decode"),
-         QStringLiteral("decode HEXBYTES      cut a captured byte stream into payloads"), decodeCommand},
+         QStringLiteral("decode HEXBYTES      cut a captured byte stream into payloads"),
+         decodeCommand},
     };
 }

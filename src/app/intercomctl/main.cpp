@@ -23,7 +23,8 @@ void printUsage(QTextStream &out)
 {
     out << "usage: intercomctl [--home DIR] [--port NAME] [--pacing-scale F] COMMAND [ARGS]\n\n"
            "Global options:\n"
-           "  --home DIR         folder holding database/ and portset.ini (default: the program's)\n"
+           "  --home DIR         folder holding database/ and portset.ini (default: the "
+           "program's)\n"
            "  --port NAME        serial port to use (default: the one in portset.ini)\n"
            "  --pacing-scale F   scale every protocol wait by F (default 1; for simulators and\n"
            "                     benchmarks only)\n\n"

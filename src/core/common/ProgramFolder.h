@@ -11,11 +11,11 @@ public:
     explicit ProgramFolder(const QString &home = {});
 
     const QString &path() const { return m_path; }
-    QString portSettingsFile() const;   // portset.ini
-    QString databaseFolder() const;     // database/
-    QString databaseFile() const;       // database/indoorphone.mdb
-    QString helpFile() const;           // help/help.pdf
-    QString loadingPicture() const;     // image/loading.gif
+    QString portSettingsFile() const; // portset.ini
+    QString databaseFolder() const;   // database/
+    QString databaseFile() const;     // database/indoorphone.mdb
+    QString helpFile() const;         // help/help.pdf
+    QString loadingPicture() const;   // image/loading.gif
 
 private:
     QString m_path;

@@ -13,8 +13,7 @@ struct Error
 };
 
 // A value or an Error. Callers decide the words shown to the user.
-template <typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result(T value) : m_state(std::move(value)) {}

@@ -59,7 +59,9 @@ Result<CardRegistrationReply> decodeCardRegistrationReply(const QByteArray &payl
         return Error{QStringLiteral("Not a card registration reply")};
     if (payload.size() < ReplySize)
         return Error{QStringLiteral("The card registration reply is too short")};
-    auto byte = [&](int at) { return static_cast<quint8>(payload[at]); };
+    auto byte = [&](int at) {
+        return static_cast<quint8>(payload[at]);
+    };
     CardRegistrationReply reply;
     reply.stationNumber = toHexText(payload.mid(1, 2));
     reply.sequence = (byte(3) << 8) | byte(4);

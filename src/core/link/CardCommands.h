@@ -36,7 +36,7 @@ struct CardRegistrationReply
 {
     QString stationNumber; // four hex digits, as received
     int sequence = 0;
-    int status = 0;        // 0: registered
+    int status = 0; // 0: registered
 
     bool registered() const { return status == 0; }
 };

@@ -9,12 +9,12 @@ namespace {
 // Field positions in bytes; in hex text each byte takes two digits.
 constexpr int StationCodeAt = 4; // bytes 4 .. 6 of a 0x06 reply
 constexpr int FunctionAt = 7;
-constexpr int RecordAt = 8;          // long record: index byte, then the host name
-constexpr int RecordEchoFrom = 9;    // long-form echo compared on bytes 9 .. 26
+constexpr int RecordAt = 8;       // long record: index byte, then the host name
+constexpr int RecordEchoFrom = 9; // long-form echo compared on bytes 9 .. 26
 constexpr int RecordEchoTo = 26;
-constexpr int RecordIndexAt = 26;    // record reply: bytes 26 .. 27
-constexpr int RecordSize = 29;       // a record reply up to its floor byte
-constexpr int TotalAt = 8;           // bytes 8 .. 9
+constexpr int RecordIndexAt = 26; // record reply: bytes 26 .. 27
+constexpr int RecordSize = 29;    // a record reply up to its floor byte
+constexpr int TotalAt = 8;        // bytes 8 .. 9
 
 const QString FixedAddress = QStringLiteral("FFFFFF");
 
@@ -65,12 +65,15 @@ struct CheckedRecord
 Result<CheckedRecord> checkRecord(const IndoorPhoneRecord &record)
 {
     if (!isDigits(record.room, 4, 4))
-        return Error{QStringLiteral("The room number \"%1\" must have four digits").arg(record.room)};
+        return Error{
+            QStringLiteral("The room number \"%1\" must have four digits").arg(record.room)};
     const QString password = PadLeft(record.password, 4);
     if (!isDigits(password, 4, 4))
-        return Error{QStringLiteral("The password \"%1\" must have four digits").arg(record.password)};
+        return Error{
+            QStringLiteral("The password \"%1\" must have four digits").arg(record.password)};
     if (record.distributor < 0 || record.distributor > 255)
-        return Error{QStringLiteral("The distributor number %1 is out of range").arg(record.distributor)};
+        return Error{
+            QStringLiteral("The distributor number %1 is out of range").arg(record.distributor)};
     if (record.port < 0 || record.port > 255)
         return Error{QStringLiteral("The distributor port %1 is out of range").arg(record.port)};
     const QString ring = PadLeft(record.ring, 2);
@@ -218,7 +221,9 @@ Result<ReadBackRecord> decodeRecordReply(const QString &replyHex)
     if (bytes->size() < RecordSize)
         return Error{QStringLiteral("The record reply is too short")};
 
-    auto byte = [&](int at) { return static_cast<quint8>(bytes->at(at)); };
+    auto byte = [&](int at) {
+        return static_cast<quint8>(bytes->at(at));
+    };
     ReadBackRecord record;
     const QByteArray name = bytes->mid(RecordAt + 1, 10);
     const qsizetype end = name.indexOf('\0');

@@ -10,8 +10,8 @@
 #include <QString>
 
 namespace DoorCode {
-inline constexpr quint8 Directory = 0x06;        // the 0x06 family: read, download, clear host names
-inline constexpr quint8 ClearPhones = 0xE7;      // clear indoor phones
+inline constexpr quint8 Directory = 0x06;   // the 0x06 family: read, download, clear host names
+inline constexpr quint8 ClearPhones = 0xE7; // clear indoor phones
 inline constexpr quint8 ClearPhonesReply = 0xD6; // indoor phones cleared
 inline constexpr quint8 ShortRecord = 0xE0;      // download record without host information
 inline constexpr quint8 ShortRecordReply = 0xD9; // short record stored
@@ -39,7 +39,7 @@ Result<QString> makeStationCode(const QString &stationNumber, const QString &gat
 struct IndoorPhoneRecord
 {
     QString hostName;
-    QString room;     // four decimal digits
+    QString room; // four decimal digits
     int distributor = 1;
     int port = 1;
     QString password; // up to four decimal digits, padded on the left
@@ -61,13 +61,21 @@ QString shortRecordReplyKey(const IndoorPhoneRecord &record);
 // The request a run is waiting on; what its reply must match.
 struct RequestInFlight
 {
-    enum Kind { ReadTotal, ReadRecord, DownloadLong, ClearHostNames, ClearIndoorPhones, DownloadShort };
+    enum Kind
+    {
+        ReadTotal,
+        ReadRecord,
+        DownloadLong,
+        ClearHostNames,
+        ClearIndoorPhones,
+        DownloadShort
+    };
 
     Kind kind = ReadTotal;
-    QString stationCode;     // 6 hex digits; only the first 4 for 0xD6 and 0xD9 replies
-    int recordIndex = 0;     // read record k
-    QString sentHex;         // the long record request sent, for its echo
-    QString replyKey;        // distributor and port of the short record sent
+    QString stationCode; // 6 hex digits; only the first 4 for 0xD6 and 0xD9 replies
+    int recordIndex = 0; // read record k
+    QString sentHex;     // the long record request sent, for its echo
+    QString replyKey;    // distributor and port of the short record sent
 };
 
 // Whether the payload (upper-case hex) is the awaited reply to the request in flight.

@@ -48,7 +48,8 @@ QHash<QString, QString> readSection(const QString &iniPath, const QString &secti
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            inSection =
+                line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -104,17 +105,21 @@ PortSettings loadPortSettings(const QString &iniPath, PortSettings current)
             assign(it.value());
     };
     apply("Port", [&](const QString &v) { current.port = v; });
-    apply("BaudRate", [&](const QString &v) { current.baudRate = canonical(v, BaudRates, "9600"); });
+    apply("BaudRate",
+          [&](const QString &v) { current.baudRate = canonical(v, BaudRates, "9600"); });
     apply("CustomBaudRate", [&](const QString &v) {
         bool ok = false;
         const int rate = v.toInt(&ok);
         current.customBaudRate = ok && rate > 0 ? rate : 9600;
     });
-    apply("StopBits", [&](const QString &v) { current.stopBits = canonical(v, StopBitValues, "1"); });
-    apply("DataBits", [&](const QString &v) { current.dataBits = canonical(v, DataBitValues, "8"); });
+    apply("StopBits",
+          [&](const QString &v) { current.stopBits = canonical(v, StopBitValues, "1"); });
+    apply("DataBits",
+          [&](const QString &v) { current.dataBits = canonical(v, DataBitValues, "8"); });
     apply("Parity", [&](const QString &v) { current.parity = canonical(v, ParityValues, "None"); });
-    apply("FlowControl",
-          [&](const QString &v) { current.flowControl = canonical(v, FlowControlValues, "Custom"); });
+    apply("FlowControl", [&](const QString &v) {
+        current.flowControl = canonical(v, FlowControlValues, "Custom");
+    });
     return current;
 }
 

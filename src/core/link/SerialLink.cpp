@@ -24,8 +24,7 @@ QByteArray acknowledgementFrame(quint8 code, quint16 counter)
 
 InboundPath::InboundPath(Writer writer, const ReceiverDirectory *receivers)
     : m_write(std::move(writer)), m_receivers(receivers)
-{
-}
+{}
 
 void InboundPath::ComDataPacketPacket(const QByteArray &chunk)
 {
@@ -55,7 +54,8 @@ void InboundPath::MsgDataProcess(const QByteArray &payload)
 }
 
 SerialLink::SerialLink(const ReceiverDirectory *receivers, QObject *parent)
-    : QObject(parent), m_inbound([this](const QByteArray &bytes) { return write(bytes); }, receivers)
+    : QObject(parent),
+      m_inbound([this](const QByteArray &bytes) { return write(bytes); }, receivers)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::handleReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::handleError);
@@ -111,7 +111,8 @@ Status SerialLink::write(const QByteArray &bytes)
     if (!m_port.isOpen())
         return Error{QStringLiteral("The serial port is not open")};
     if (m_port.write(bytes) != bytes.size())
-        return Error{QStringLiteral("Writing to %1 failed: %2").arg(m_port.portName(), m_port.errorString())};
+        return Error{QStringLiteral("Writing to %1 failed: %2")
+                         .arg(m_port.portName(), m_port.errorString())};
     emit bytesSent(bytes);
     return Status::success();
 }

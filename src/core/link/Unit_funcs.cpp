@@ -55,7 +55,8 @@ std::optional<QByteArray> FrameReceiver::ExtractFrame(const QByteArray &chunk)
         if (m_rxBuffer.size() <= 8)
             return std::nullopt;
 
-        const int length = (static_cast<quint8>(m_rxBuffer[2]) << 8) | static_cast<quint8>(m_rxBuffer[3]);
+        const int length =
+            (static_cast<quint8>(m_rxBuffer[2]) << 8) | static_cast<quint8>(m_rxBuffer[3]);
         if (m_rxBuffer.size() < length + Overhead) {
             if (m_rxBuffer.size() > 100)
                 m_rxBuffer.clear();
@@ -142,15 +143,17 @@ Result<QString> EncodeHostName(const QString &hostName)
     if (hostName.isEmpty())
         return Error{QStringLiteral("The host name is empty")};
     if (hostName.size() > 10)
-        return Error{QStringLiteral("The host name \"%1\" is longer than 10 characters").arg(hostName)};
+        return Error{
+            QStringLiteral("The host name \"%1\" is longer than 10 characters").arg(hostName)};
     const QChar first = hostName[0];
     const bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
     if (!letter)
         return Error{QStringLiteral("The host name \"%1\" must begin with a letter").arg(hostName)};
     for (QChar ch : hostName) {
         if (ch.unicode() == 0 || ch.unicode() > 0xFF)
-            return Error{QStringLiteral("The host name \"%1\" holds a character that is not allowed")
-                             .arg(hostName)};
+            return Error{
+                QStringLiteral("The host name \"%1\" holds a character that is not allowed")
+                    .arg(hostName)};
     }
 
     const int c = first.unicode();

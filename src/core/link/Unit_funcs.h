@@ -83,6 +83,6 @@ QString PackFloorBits(const FloorFlags &flags);
 Result<FloorFlags> UnpackFloorBits(const QString &hex);
 
 // Helpers of the hex-text convention used by every message layer.
-QString toHexText(const QByteArray &bytes);          // "55FF0006..."
-QString toSpacedHex(const QByteArray &bytes);        // "55 FF 00 06 ..."
-Result<QByteArray> fromHexText(const QString &hex);  // pairs; odd last digit ignored
+QString toHexText(const QByteArray &bytes);         // "55FF0006..."
+QString toSpacedHex(const QByteArray &bytes);       // "55 FF 00 06 ..."
+Result<QByteArray> fromHexText(const QString &hex); // pairs; odd last digit ignored

@@ -7,8 +7,7 @@
 
 Program::Program(StartupOptions options)
     : m_options(std::move(options)), m_folder(m_options.home), m_link(&m_router)
-{
-}
+{}
 
 Program::~Program()
 {
@@ -22,7 +21,8 @@ bool Program::start()
     m_main->FormCreate();
     m_created << m_main->objectName();
 
-    m_login = new Tfrm_login(m_link, m_folder.portSettingsFile(), m_options.portNames, m_options.port, m_main.get());
+    m_login = new Tfrm_login(m_link, m_folder.portSettingsFile(), m_options.portNames,
+                             m_options.port, m_main.get());
     m_created << m_login->objectName();
     if (!m_login->FormCreate())
         return false;

@@ -11,7 +11,8 @@ Tfrm_about::Tfrm_about(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_about"));
     setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(Icons::application().pixmap(48, 48));

@@ -7,9 +7,9 @@
 #include "directory/DirectoryCommands.h"
 #include "directory/TreeNodes.h"
 #include "exchange/ExchangeCommands.h"
-#include "transfer/TransferCommands.h"
 #include "exchange/Unit_backup.h"
 #include "link/Unit_login.h"
+#include "transfer/TransferCommands.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -32,9 +32,9 @@
 namespace {
 
 // Designed captions of the detail panel's rows, top to bottom.
-const QStringList PanelCaptions = {QStringLiteral("Community"),   QStringLiteral("Door Station"),
-                                   QStringLiteral("Floor No."),   QStringLiteral("Distributor"),
-                                   QStringLiteral("Port No."),    QStringLiteral("Password"),
+const QStringList PanelCaptions = {QStringLiteral("Community"), QStringLiteral("Door Station"),
+                                   QStringLiteral("Floor No."), QStringLiteral("Distributor"),
+                                   QStringLiteral("Port No."),  QStringLiteral("Password"),
                                    QStringLiteral("Ring")};
 
 QAction *menuItem(QMenu *menu, const QString &name, const QString &caption)
@@ -112,7 +112,8 @@ void Tfrm_main::buildMenus()
     createMenu->setObjectName(QStringLiteral("Create"));
     Area = menuItem(createMenu, QStringLiteral("Area"), QStringLiteral("Community"));
     Unit1 = menuItem(createMenu, QStringLiteral("Unit1"), QStringLiteral("Block"));
-    Indoorphone = menuItem(createMenu, QStringLiteral("Indoorphone"), QStringLiteral("Single input"));
+    Indoorphone =
+        menuItem(createMenu, QStringLiteral("Indoorphone"), QStringLiteral("Single input"));
     addbatch = menuItem(createMenu, QStringLiteral("addbatch"), QStringLiteral("Matrix input"));
     remend = menuItem(PopupMenu1, QStringLiteral("remend"), QStringLiteral("Edit"));
     deleteItem = menuItem(PopupMenu1, QStringLiteral("delete"), QStringLiteral("Delete"));
@@ -138,7 +139,8 @@ void Tfrm_main::buildToolBar(QWidget *host)
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(2);
-    auto button = [&](const QString &name, const QString &caption, const QIcon &icon, const QString &hint) {
+    auto button = [&](const QString &name, const QString &caption, const QIcon &icon,
+                      const QString &hint) {
         auto *b = new QToolButton(bar);
         b->setObjectName(name);
         b->setText(caption);
@@ -193,7 +195,8 @@ QWidget *Tfrm_main::buildTreePane()
     layout->addWidget(caption);
     layout->addWidget(TreeView1, 1);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_main::TreeView1Change);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, &Tfrm_main::TreeView1ContextPopup);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            &Tfrm_main::TreeView1ContextPopup);
     return pane;
 }
 
@@ -213,7 +216,8 @@ QWidget *Tfrm_main::buildDetailPanel()
         field->setEnabled(false);
         // Disabled, yet the stored values must stay easy to read.
         QPalette palette = field->palette();
-        palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
         field->setPalette(palette);
         grid->addWidget(caption, row, 0);
         grid->addWidget(field, row, 1);
@@ -243,8 +247,10 @@ void Tfrm_main::showEvent(QShowEvent *event)
 void Tfrm_main::RefreshTreeView(const QString &id)
 {
     // A directory that cannot be read shows as an empty tree.
-    const auto directory = m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(DirectoryTree{});
-    QTreeWidgetItem *match = fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
+    const auto directory =
+        m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(DirectoryTree{});
+    QTreeWidgetItem *match =
+        fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
     if (match) {
         TreeView1->setCurrentItem(match);
         TreeView1->scrollToItem(match);
@@ -385,7 +391,7 @@ void Tfrm_main::help2Click()
 
 void Tfrm_main::cardmanage1Click()
 {
-    frm_Cardmanage = new Tfrm_Cardmanage(this);
+    frm_Cardmanage = new Tfrm_Cardmanage(m_store, m_link, this);
     frm_Cardmanage->exec();
     delete frm_Cardmanage;
 }

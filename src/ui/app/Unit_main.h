@@ -54,19 +54,20 @@ public:
     QTreeWidget *TreeView1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
-    QList<QLabel *> panelCaptions;   // rows 1 to 7
-    QList<QLineEdit *> panelFields;  // rows 1 to 7
+    QList<QLabel *> panelCaptions;  // rows 1 to 7
+    QList<QLineEdit *> panelFields; // rows 1 to 7
     QLabel *statusPanel0 = nullptr;
-    QLabel *statusPanel1 = nullptr;  // progress texts of long commands
+    QLabel *statusPanel1 = nullptr; // progress texts of long commands
 
     // Menu items and tool buttons, by their item names.
     QAction *SetCOM1 = nullptr, *cardmanage1 = nullptr, *backup2 = nullptr, *recover1 = nullptr;
     QAction *help2 = nullptr, *about1 = nullptr, *exit2 = nullptr;
     QAction *Area = nullptr, *Unit1 = nullptr, *Indoorphone = nullptr, *addbatch = nullptr;
-    QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr, *export1 = nullptr;
+    QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr,
+            *export1 = nullptr;
     QMenu *createMenu = nullptr;
-    QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_down = nullptr, *tbtn_read = nullptr,
-                *tbtn_Clear = nullptr, *tbtn_exit = nullptr;
+    QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_down = nullptr,
+                *tbtn_read = nullptr, *tbtn_Clear = nullptr, *tbtn_exit = nullptr;
 
     // The windows this one starts; empty while they do not exist.
     QPointer<Tfrm_about> frm_about;

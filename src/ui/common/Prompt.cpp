@@ -19,7 +19,8 @@ public:
     }
     bool question(QWidget *parent, const QString &text) override
     {
-        return QMessageBox::warning(parent, WarningCaption, text, QMessageBox::Ok | QMessageBox::Cancel,
+        return QMessageBox::warning(parent, WarningCaption, text,
+                                    QMessageBox::Ok | QMessageBox::Cancel,
                                     QMessageBox::Ok) == QMessageBox::Ok;
     }
     void errorReport(QWidget *parent, const QString &text) override

@@ -22,8 +22,10 @@ public:
     virtual void errorReport(QWidget *parent, const QString &text) = 0;
 
     // File and folder choices; an empty text when the user cancels.
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption,
+                                 const QString &filter) = 0;
     virtual QString folderName(QWidget *parent, const QString &caption) = 0;
 };
 

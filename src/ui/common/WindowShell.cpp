@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-WindowShell::WindowShell(const QString &objectName, const QString &caption, QWidget *parent) : QDialog(parent)
+WindowShell::WindowShell(const QString &objectName, const QString &caption, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(caption);

@@ -10,14 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames, QString portOverride,
-                       QWidget *parent)
-    : QDialog(parent), m_link(link), m_settingsFile(std::move(settingsFile)), m_portNames(std::move(portNames)),
-      m_portOverride(std::move(portOverride))
+Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
+                       QString portOverride, QWidget *parent)
+    : QDialog(parent), m_link(link), m_settingsFile(std::move(settingsFile)),
+      m_portNames(std::move(portNames)), m_portOverride(std::move(portOverride))
 {
     setObjectName(QStringLiteral("frm_login"));
     setWindowTitle(QStringLiteral("COM Setting"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto *label = new QLabel(QStringLiteral("COM"), this);

@@ -21,8 +21,8 @@ class Tfrm_login : public QDialog
 public:
     // portNames: the ports to offer; settingsFile: portset.ini of the program folder;
     // portOverride: a port given on the command line, used instead of the file's.
-    Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames, QString portOverride = {},
-               QWidget *parent = nullptr);
+    Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
+               QString portOverride = {}, QWidget *parent = nullptr);
 
     // Loads the settings and opens the port. False when the machine has no serial port:
     // the message has been shown and the program must end.
