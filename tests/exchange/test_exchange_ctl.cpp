@@ -1,5 +1,6 @@
 // intercomctl import, export, backup and restore on a --home folder.
 
+#include "CtlProcess.h"
 #include "DirectoryFixture.h"
 
 #include <QDir>
@@ -9,30 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run intercomctl(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(INTERCOMCTL_PATH), args);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-} // namespace
-
 class TestExchangeCtl : public QObject
 {
     Q_OBJECT
@@ -41,7 +18,7 @@ class TestExchangeCtl : public QObject
     ProgramFolder folder{home.path()};
     QTemporaryDir files;
 
-    QString tree() { return intercomctl({"--home", home.path(), "tree"}).out; }
+    QString tree() { return runIntercomctl({"--home", home.path(), "tree"}).out; }
 
     QString file(const QString &name, const QByteArray &rows)
     {
@@ -61,20 +38,20 @@ private slots:
 
     void importExportAndImportIntoAnotherBlock()
     {
-        const Run imported = intercomctl({"--home", home.path(), "import", "00010001",
-                                          file("three.csv", "101,Dale,1,1,1,0123,1\n"
-                                                            "102,Eve,-2,1,2,6824,2\n"
-                                                            "110,Fox,18,2,1,0007,3\n")});
+        const CtlRun imported = runIntercomctl({"--home", home.path(), "import", "00010001",
+                                                file("three.csv", "101,Dale,1,1,1,0123,1\n"
+                                                                  "102,Eve,-2,1,2,6824,2\n"
+                                                                  "110,Fox,18,2,1,0007,3\n")});
         QCOMPARE(imported.exitCode, 0);
         QCOMPARE(imported.out, QString("Import of data finish!\n"));
 
-        const Run exported =
-            intercomctl({"--home", home.path(), "export", "00010001", files.filePath("block-a")});
+        const CtlRun exported = runIntercomctl(
+            {"--home", home.path(), "export", "00010001", files.filePath("block-a")});
         QCOMPARE(exported.exitCode, 0);
         QCOMPARE(exported.out, QString("Data Export finish ! \n"));
         QVERIFY(QFile::exists(files.filePath("block-a.xls")));
 
-        const Run copied = intercomctl(
+        const CtlRun copied = runIntercomctl(
             {"--home", home.path(), "import", "00010002", files.filePath("block-a.xls")});
         QCOMPARE(copied.exitCode, 0);
         DirectoryStore store;
@@ -117,7 +94,7 @@ private slots:
         if (args.size() == 3)
             args[2] = files.filePath(args[2]);
         const QString before = tree();
-        const Run run = intercomctl(QStringList{"--home", home.path()} + args);
+        const CtlRun run = runIntercomctl(QStringList{"--home", home.path()} + args);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out, out);
         QCOMPARE(tree(), before);
@@ -125,10 +102,10 @@ private slots:
 
     void importSkippingRefusedRows()
     {
-        const Run run = intercomctl({"--home", home.path(), "import", "00010001",
-                                     file("skip.csv", "101,Dale,1,1,1,6824,loud\n"
-                                                      "102,Eve,1,1,2,6824,1\n"),
-                                     "--skip-bad-rows"});
+        const CtlRun run = runIntercomctl({"--home", home.path(), "import", "00010001",
+                                           file("skip.csv", "101,Dale,1,1,1,6824,loud\n"
+                                                            "102,Eve,1,1,2,6824,1\n"),
+                                           "--skip-bad-rows"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString::fromUtf8("data error ,is ignored？\nImport of data finish!\n"));
         QVERIFY(tree().contains("000100010102  0102  (Eve)"));
@@ -138,7 +115,7 @@ private slots:
     void backupAndRestore()
     {
         const QString backups = files.filePath("usb/backups");
-        const Run backup = intercomctl({"--home", home.path(), "backup", backups});
+        const CtlRun backup = runIntercomctl({"--home", home.path(), "backup", backups});
         QCOMPARE(backup.exitCode, 0);
         const QRegularExpressionMatch named =
             QRegularExpression("^backup success,the file name is (\\d{8}-\\d{6}\\.mdb)\n$")
@@ -148,18 +125,18 @@ private slots:
         QVERIFY(QFile::exists(copy));
 
         const QString before = tree();
-        QVERIFY(intercomctl({"--home", home.path(), "import", "00010001",
-                             file("one.csv", "101,Dale,1,1,1,6824,1\n")})
+        QVERIFY(runIntercomctl({"--home", home.path(), "import", "00010001",
+                                file("one.csv", "101,Dale,1,1,1,6824,1\n")})
                     .exitCode == 0);
         QVERIFY(tree() != before);
 
-        const Run refused =
-            intercomctl({"--home", home.path(), "restore", file("notes.mdb", "not a database\n")});
+        const CtlRun refused = runIntercomctl(
+            {"--home", home.path(), "restore", file("notes.mdb", "not a database\n")});
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.out, QString("recover data fail!\n"));
         QVERIFY(tree().contains("Dale"));
 
-        const Run restored = intercomctl({"--home", home.path(), "restore", copy});
+        const CtlRun restored = runIntercomctl({"--home", home.path(), "restore", copy});
         QCOMPARE(restored.exitCode, 0);
         QCOMPARE(restored.out, QString("recover data success!\n"));
         QCOMPARE(tree(), before);
@@ -170,10 +147,10 @@ private slots:
 
     void backupWithoutFolder()
     {
-        const Run run = intercomctl({"--home", home.path(), "backup", ""});
+        const CtlRun run = runIntercomctl({"--home", home.path(), "backup", ""});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QString("intercomctl: Unable to create directory\n"));
-        QCOMPARE(intercomctl({"--home", home.path(), "backup"}).exitCode, 2);
+        QCOMPARE(runIntercomctl({"--home", home.path(), "backup"}).exitCode, 2);
     }
 };
 

@@ -1,5 +1,7 @@
 // intercomctl tree: the directory printed from a --home folder.
 
+#include "CtlProcess.h"
+
 #include "common/ProgramFolder.h"
 #include "store/DirectoryStore.h"
 
@@ -9,30 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run intercomctl(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(INTERCOMCTL_PATH), args);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-} // namespace
 
 class TestStoreTree : public QObject
 {
@@ -45,7 +23,7 @@ private slots:
         const QString file = ProgramFolder(home.path()).databaseFile();
         QVERIFY(!QFile::exists(file));
 
-        const Run run = intercomctl({"--home", home.path(), "tree"});
+        const CtlRun run = runIntercomctl({"--home", home.path(), "tree"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, QString());
@@ -72,7 +50,7 @@ private slots:
             for (const NodeRow &row : rows)
                 QVERIFY(store.insertNode(row).ok());
         }
-        const Run run = intercomctl({"--home", home.path(), "tree"});
+        const CtlRun run = runIntercomctl({"--home", home.path(), "tree"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString("0001  Community 0001\n"
                                   "  00010001  Block  0001\n"
@@ -91,14 +69,14 @@ private slots:
         out.write("not a database");
         out.close();
 
-        const Run run = intercomctl({"--home", home.path(), "tree"});
+        const CtlRun run = runIntercomctl({"--home", home.path(), "tree"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(file), qPrintable(run.err));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("not a database"));
 
-        QCOMPARE(intercomctl({"--home", home.path(), "tree", "extra"}).exitCode, 2);
+        QCOMPARE(runIntercomctl({"--home", home.path(), "tree", "extra"}).exitCode, 2);
     }
 };
 

@@ -1,6 +1,7 @@
 // intercomctl download, read and clear against the door-station simulator: the lines printed,
 // what the door station and the directory hold afterwards, and the exit status.
 
+#include "CtlProcess.h"
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 
@@ -15,13 +16,6 @@ namespace {
 constexpr int Timeout = 20000;
 const QString Station = QStringLiteral("000101");
 
-struct CtlRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
 } // namespace
 
 class TestCtl : public QObject
@@ -35,23 +29,11 @@ class TestCtl : public QObject
     // Runs intercomctl while the simulator answers in this process.
     CtlRun ctl(const QStringList &args, const QString &port = {})
     {
-        QProcess process;
-        process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
-        process.setArguments(QStringList{"--home", home.path(), "--port",
-                                         port.isEmpty() ? sim->slavePath() : port, "--pacing-scale",
-                                         "0.05"} +
-                             args);
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start();
-        [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Timeout);
-        }();
-        CtlRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out =
-            QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runIntercomctl(QStringList{"--home", home.path(), "--port",
+                                          port.isEmpty() ? sim->slavePath() : port,
+                                          "--pacing-scale", "0.05"} +
+                                  args,
+                              Timeout);
     }
 
 private slots:
@@ -131,7 +113,7 @@ private slots:
         QFETCH(int, exitCode);
         sim->faults().dropReply.numbers = dropped;
         const CtlRun run = ctl(args);
-        QCOMPARE(run.out, out);
+        QCOMPARE(run.lines(), out);
         QCOMPARE(run.exitCode, exitCode);
     }
 
@@ -149,10 +131,11 @@ private slots:
         phone.floor = 0x83;
         sim->setPhones(Station, {phone});
         const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
-        QCOMPARE(run.out, (QStringList{"Read the total number of indoor phone ,please waitting ...",
-                                       "read the total number success !",
-                                       "reading the indoor phone ...", "1  Nash  0301  success",
-                                       "read all finish!", "1 succeeded, 0 failed"}));
+        QCOMPARE(
+            run.lines(),
+            (QStringList{"Read the total number of indoor phone ,please waitting ...",
+                         "read the total number success !", "reading the indoor phone ...",
+                         "1  Nash  0301  success", "read all finish!", "1 succeeded, 0 failed"}));
         QCOMPARE(run.exitCode, 0);
         DirectoryStore store;
         QVERIFY(store.open(folder.databaseFile()).ok());
@@ -183,8 +166,8 @@ private slots:
         if (!answered)
             sim->faults().dropReply.every = 1;
         const CtlRun run = ctl(args);
-        QCOMPARE(run.out.value(run.out.size() - 2), last);
-        QCOMPARE(run.out.last(), QString("0 succeeded, 0 failed"));
+        QCOMPARE(run.lines().value(run.lines().size() - 2), last);
+        QCOMPARE(run.lines().last(), QString("0 succeeded, 0 failed"));
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(sim->requests().size(), answered ? 2 : 3);
     }
@@ -227,7 +210,7 @@ private slots:
         const CtlRun run = ctl(args, port);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.lines().isEmpty());
         QVERIFY(sim->requests().isEmpty());
     }
 };
