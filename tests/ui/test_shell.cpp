@@ -80,6 +80,25 @@ private slots:
         QVERIFY(missing.pictureError().contains("loading.gif"));
     }
 
+    // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
+    void screenshots()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        QDir().mkpath(target);
+        const QString suffix = qEnvironmentVariable("INTERCOM_SCREENSHOT_SUFFIX");
+        ScriptedPrompt prompt;
+        SerialLink link(&router);
+        Tfrm_login login(link, home.filePath("portset.ini"), {"/dev/ttyS0", "/dev/ttyUSB0"});
+        QVERIFY(login.FormCreate());
+        login.show();
+        QVERIFY(login.grab().save(QDir(target).filePath("com-setting" + suffix + ".png")));
+        Tfrm_about about;
+        about.show();
+        QVERIFY(about.grab().save(QDir(target).filePath("about" + suffix + ".png")));
+    }
+
     void exitAsksAndCancelKeepsTheWindow()
     {
         ScriptedPrompt prompt;

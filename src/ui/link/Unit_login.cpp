@@ -41,9 +41,9 @@ Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portN
     buttons->addWidget(Button2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(portRow);
-    layout->addStretch();
+    layout->addSpacing(12);
     layout->addLayout(buttons);
-    resize(260, 146);
+    setFixedSize(qMax(260, sizeHint().width()), sizeHint().height());
 
     connect(Button1, &QPushButton::clicked, this, &Tfrm_login::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tfrm_login::Button2Click);
