@@ -1,10 +1,624 @@
 #include "cards/Unit_CardManage.h"
 
-Tfrm_Cardmanage::Tfrm_Cardmanage(QWidget *parent)
-    : WindowShell(QStringLiteral("frm_Cardmanage"), QStringLiteral("Card Manage"), parent)
+#include "cards/CardFloors.h"
+#include "cards/CardRecords.h"
+#include "cards/Unit_Selcardzjbh.h"
+#include "common/Icons.h"
+#include "common/Prompt.h"
+#include "link/CardCommands.h"
+#include "link/SerialLink.h"
+#include "store/DirectoryStore.h"
+#include "transfer/TransferCommands.h"
+#include "transfer/Unit_down.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString EmptyFields = QStringLiteral("Card No. or tenement can't be empty !");
+const QString AlreadyExist = QStringLiteral("already exist");
+const QString NoCards = QStringLiteral("No data, please re-try before you add");
+
+constexpr int CardNumberRole = Qt::UserRole;
+constexpr int LiftRole = Qt::UserRole + 1;
+constexpr int DesignedFloorColumns = 4;
+constexpr int DesignedFloors = 30;
+
+const QColor Red(0xC6, 0x28, 0x28);
+const QColor Green(0x2E, 0x7D, 0x32);
+
+// The floors as a check list laid out in columns of CardFloorRows entries, top to bottom: the
+// grid cells divide the list's width by the columns and its height by the rows, so every entry
+// is in view without scrolling.
+class FloorCheckList : public QListWidget
 {
+public:
+    explicit FloorCheckList(QWidget *parent) : QListWidget(parent)
+    {
+        setFlow(QListView::TopToBottom);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        // Nine columns leave a narrow cell: a floor number is never shortened to "...".
+        setTextElideMode(Qt::ElideNone);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Items sit at the top of their cells: a margin keeps the first row off the frame.
+        setViewportMargins(4, 3, 0, 0);
+        const int rowHeight = std::max(fontMetrics().height() + 4, 20);
+        setFixedHeight(CardFloorRows * rowHeight + 2 * frameWidth() + 4);
+    }
+
+    void setColumns(int columns)
+    {
+        m_columns = columns;
+        updateGrid();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListWidget::resizeEvent(event);
+        updateGrid();
+    }
+
+private:
+    void updateGrid()
+    {
+        // The view starts a new column once a cell would reach the edge, so one pixel is kept.
+        const int width = (viewport()->width() - 1) / std::max(m_columns, 1);
+        const int height = (viewport()->height() - 1) / CardFloorRows;
+        setGridSize(QSize(std::max(width, 1), std::max(height, 1)));
+    }
+
+    int m_columns = 1;
+};
+
+// The Delete button's picture: a waste bin, drawn like the program's other pictures.
+QIcon deleteIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(3, 3);
+    p.setPen(QPen(QColor(0x37, 0x47, 0x4F), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0xFA, 0xFA, 0xFA));
+    p.drawRect(QRectF(4, 5, 8, 9.5));
+    p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+    p.drawRect(QRectF(6.5, 2, 3, 2));
+    p.setPen(QPen(Red, 1.0, Qt::SolidLine, Qt::RoundCap));
+    for (qreal x : {6.5, 8.0, 9.5})
+        p.drawLine(QPointF(x, 7), QPointF(x, 12.5));
+    return QIcon(pixmap);
 }
 
-void Tfrm_Cardmanage::receivePayload(quint32, const QByteArray &)
+// A disabled field whose text stays as easy to read as an enabled one.
+void keepReadable(QWidget *field)
 {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     palette.color(QPalette::Active, QPalette::Text));
+    field->setPalette(palette);
+}
+
+} // namespace
+
+Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent)
+    : Tfrm_Cardmanage(&store, &link, parent)
+{}
+
+Tfrm_Cardmanage::Tfrm_Cardmanage(QWidget *parent) : Tfrm_Cardmanage(nullptr, nullptr, parent) {}
+
+Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore *store, SerialLink *link, QWidget *parent)
+    : QDialog(parent), m_ownStore(store ? nullptr : std::make_unique<DirectoryStore>()),
+      m_ownLink(link ? nullptr : std::make_unique<SerialLink>(nullptr)),
+      m_store(store ? *store : *m_ownStore), m_link(link ? *link : *m_ownLink),
+      m_login([this](const QByteArray &frame) { return m_link.write(frame); },
+              programCardLoginState(), TransferPacing(TransferCommands::pacingScale()))
+{
+    setObjectName(QStringLiteral("frm_Cardmanage"));
+    setWindowTitle(QStringLiteral("Card Manage"));
+    setWindowIcon(Icons::card());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(8, 0, 8, 6);
+    rightLayout->setSpacing(6);
+    rightLayout->addWidget(buildToolBar());
+    rightLayout->addWidget(buildCardPane(), 1);
+
+    auto *areas = new QHBoxLayout;
+    areas->setContentsMargins(0, 0, 0, 0);
+    areas->setSpacing(0);
+    areas->addWidget(buildTreePane());
+    areas->addWidget(right, 1);
+
+    StatusBar2 = new QStatusBar(this);
+    StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    StatusBar2->setSizeGripEnabled(false);
+    statusPanel0 = new QLabel(StatusBar2);
+    statusPanel0->setFixedWidth(183);
+    statusPanel1 = new QLabel(StatusBar2);
+    StatusBar2->addWidget(statusPanel0);
+    StatusBar2->addWidget(statusPanel1, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(areas, 1);
+    layout->addWidget(StatusBar2);
+    resize(583, 522);
+
+    connect(&m_login, &CardLogin::loginSucceeded, this, [this](const QString &card) {
+        statusPanel1->setText(card + QStringLiteral(" Login succeed !"));
+        showLabel4(QStringLiteral("Login succeed !"), Green);
+    });
+    connect(&m_login, &CardLogin::loginFailed, this, [this](const QString &card) {
+        showLabel4(QStringLiteral("Login failed !"), Red);
+        statusPanel1->setText(card + QStringLiteral(" Login failed !"));
+    });
+
+    FormCreate();
+}
+
+Tfrm_Cardmanage::~Tfrm_Cardmanage() = default;
+
+QWidget *Tfrm_Cardmanage::buildTreePane()
+{
+    auto *pane = new QWidget(this);
+    pane->setFixedWidth(185);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(6, 6, 0, 6);
+    layout->setSpacing(4);
+    auto *caption = new QLabel(QStringLiteral("Infomaiton"), pane);
+    caption->setObjectName(QStringLiteral("treeCaption"));
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    TreeView1 = new QTreeWidget(pane);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TreeView1->setIconSize(QSize(16, 16));
+    layout->addWidget(caption);
+    layout->addWidget(TreeView1, 1);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_Cardmanage::TreeView1Change);
+    return pane;
+}
+
+QWidget *Tfrm_Cardmanage::buildToolBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(2);
+    auto button = [&](const QString &name, const QString &caption, const QIcon &icon) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setIcon(icon);
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setMinimumSize(52, 50);
+        layout->addWidget(b);
+        return b;
+    };
+    tbtn_edit = button(QStringLiteral("tbtn_edit"), QStringLiteral("Edit"), Icons::edit());
+    tbtn_sava = button(QStringLiteral("tbtn_sava"), QStringLiteral("Save"), Icons::save());
+    tbtn_delete = button(QStringLiteral("tbtn_delete"), QStringLiteral("Delete"), deleteIcon());
+    tbtn_down = button(QStringLiteral("tbtn_down"), QStringLiteral("Down"), Icons::down());
+    tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Close"), Icons::exit());
+    layout->addStretch();
+
+    connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_editClick);
+    connect(tbtn_sava, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_savaClick);
+    connect(tbtn_delete, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_deleteClick);
+    connect(tbtn_down, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_downClick);
+    connect(tbtn_exit, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_exitClick);
+    return bar;
+}
+
+QWidget *Tfrm_Cardmanage::buildCardPane()
+{
+    auto *pane = new QWidget(this);
+
+    auto *Label1 = new QLabel(QStringLiteral("Card number"), pane);
+    Edit_card = new QLineEdit(pane);
+    Edit_card->setObjectName(QStringLiteral("Edit_card"));
+    Edit_card->setMaxLength(CardNumberDigits);
+    // Only digits are typed; backspace and the editing keys work as usual.
+    Edit_card->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit_card));
+    Edit_card->setFixedWidth(Edit_card->fontMetrics().horizontalAdvance(u'0') * 14);
+    keepReadable(Edit_card);
+    Label1->setBuddy(Edit_card);
+    Label4 = new QLabel(pane);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setForegroundRole(QPalette::WindowText);
+
+    auto *Label2 = new QLabel(QStringLiteral("Indoor phone"), pane);
+    Edit_ownername = new QLineEdit(pane);
+    Edit_ownername->setObjectName(QStringLiteral("Edit_ownername"));
+    Edit_ownername->setReadOnly(true);
+    Edit_ownername->setEnabled(false);
+    keepReadable(Edit_ownername);
+
+    auto *Label3 = new QLabel(QStringLiteral("Floor List :"), pane);
+    checkall = new QPushButton(QStringLiteral("Sel-All"), pane);
+    checkall->setObjectName(QStringLiteral("checkall"));
+    checknone = new QPushButton(QStringLiteral("Anti-Sel"), pane);
+    checknone->setObjectName(QStringLiteral("checknone"));
+    chklist = new FloorCheckList(pane);
+    chklist->setObjectName(QStringLiteral("chklist"));
+
+    auto *Label5 = new QLabel(QStringLiteral("Card  List :"), pane);
+    ListView1 = new QListWidget(pane);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setIconSize(QSize(16, 16));
+
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(8);
+    fields->addWidget(Label1, 0, 0);
+    fields->addWidget(Edit_card, 0, 1);
+    fields->addWidget(Label4, 0, 2);
+    fields->addWidget(Label2, 1, 0);
+    fields->addWidget(Edit_ownername, 1, 1, 1, 2);
+    fields->setColumnStretch(2, 1);
+
+    auto *floorCaption = new QHBoxLayout;
+    floorCaption->addWidget(Label3);
+    floorCaption->addStretch();
+    floorCaption->addWidget(checkall);
+    floorCaption->addWidget(checknone);
+
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(fields);
+    layout->addSpacing(4);
+    layout->addLayout(floorCaption);
+    layout->addWidget(chklist);
+    layout->addSpacing(4);
+    layout->addWidget(Label5);
+    layout->addWidget(ListView1, 1);
+
+    connect(Edit_card, &QLineEdit::textChanged, this, &Tfrm_Cardmanage::Edit_cardChange);
+    connect(checkall, &QPushButton::clicked, this, &Tfrm_Cardmanage::checkallClick);
+    connect(checknone, &QPushButton::clicked, this, &Tfrm_Cardmanage::checknoneClick);
+    connect(ListView1, &QListWidget::itemSelectionChanged, this,
+            &Tfrm_Cardmanage::ListView1SelectItem);
+    return pane;
+}
+
+void Tfrm_Cardmanage::FormCreate()
+{
+    FloorListItem = TMenuTreeItem{};
+    EditMode = false;
+    showLabel4(QString(), Red);
+    // As designed until a node is selected: floors 1 to 30 in four columns.
+    QStringList designed;
+    for (int floor = 1; floor <= DesignedFloors; ++floor)
+        designed << QString::number(floor);
+    fillFloorList(designed, DesignedFloorColumns);
+    applyMode();
+}
+
+void Tfrm_Cardmanage::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tfrm_Cardmanage::FormShow()
+{
+    EditMode = false;
+    applyMode();
+    RefreshTreeView(QString());
+}
+
+void Tfrm_Cardmanage::done(int result)
+{
+    // The window that would show the outcome is going: nothing stays pending.
+    m_login.abandon();
+    QDialog::done(result);
+}
+
+void Tfrm_Cardmanage::RefreshTreeView(const QString &id)
+{
+    // A directory that cannot be read shows as an empty tree.
+    const auto directory = m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(Error{});
+    QTreeWidgetItem *match =
+        fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
+    if (match) {
+        TreeView1->setCurrentItem(match);
+        TreeView1->scrollToItem(match);
+        match->setExpanded(true);
+    } else {
+        TreeView1->setCurrentItem(nullptr);
+    }
+}
+
+void Tfrm_Cardmanage::TreeView1Change(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    CurrentItem = nodeRecord(node);
+    // Phones of one block share its floors: the ticks stay while the block does.
+    if (otherBlock(FloorListItem.Id, CurrentItem.Id)) {
+        BuildFloorList();
+        FloorListItem = CurrentItem;
+    }
+    const bool indoorPhone = node->parent() && node->parent()->parent();
+    Edit_ownername->setText(
+        indoorPhone ? node->parent()->text(0) + QStringLiteral("->") + node->text(0) : QString());
+    loadCardList(CurrentItem.Id);
+}
+
+void Tfrm_Cardmanage::BuildFloorList()
+{
+    const CardFloorList floors = cardFloorListForNode(m_store, CurrentItem.Id);
+    fillFloorList(floors.entries, floors.columns);
+}
+
+void Tfrm_Cardmanage::fillFloorList(const QStringList &entries, int columns)
+{
+    chklist->clear();
+    for (const QString &entry : entries) {
+        auto *item = new QListWidgetItem(entry, chklist);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_floorColumns = columns;
+    static_cast<FloorCheckList *>(chklist)->setColumns(columns);
+}
+
+QStringList Tfrm_Cardmanage::floorEntries() const
+{
+    QStringList entries;
+    for (int i = 0; i < chklist->count(); ++i)
+        entries << chklist->item(i)->text();
+    return entries;
+}
+
+QList<bool> Tfrm_Cardmanage::floorTicks() const
+{
+    QList<bool> ticks;
+    for (int i = 0; i < chklist->count(); ++i)
+        ticks << (chklist->item(i)->checkState() == Qt::Checked);
+    return ticks;
+}
+
+void Tfrm_Cardmanage::setFloorTicks(const QList<bool> &ticks)
+{
+    for (int i = 0; i < chklist->count(); ++i)
+        chklist->item(i)->setCheckState(ticks.value(i) ? Qt::Checked : Qt::Unchecked);
+}
+
+void Tfrm_Cardmanage::loadCardList(const QString &ownerId)
+{
+    ListView1->clear();
+    const auto cards = m_store.cardsOfOwner(ownerId);
+    if (!cards) {
+        prompt().errorReport(this, cards.error());
+        return;
+    }
+    for (const CardRow &card : *cards) {
+        auto *item = new QListWidgetItem(Icons::card(), card.cardnumber, ListView1);
+        item->setData(CardNumberRole, card.cardnumber);
+        item->setData(LiftRole, card.lift);
+    }
+}
+
+void Tfrm_Cardmanage::showLabel4(const QString &text, const QColor &color)
+{
+    QPalette palette = Label4->palette();
+    palette.setColor(QPalette::WindowText, color);
+    Label4->setPalette(palette);
+    Label4->setText(text);
+}
+
+void Tfrm_Cardmanage::applyMode()
+{
+    tbtn_edit->setText(EditMode ? QStringLiteral("Stop") : QStringLiteral("Edit"));
+    for (QWidget *control : {static_cast<QWidget *>(tbtn_sava), static_cast<QWidget *>(tbtn_delete),
+                             static_cast<QWidget *>(checkall), static_cast<QWidget *>(checknone)})
+        control->setVisible(EditMode);
+    Edit_card->setEnabled(EditMode);
+    chklist->setEnabled(EditMode);
+}
+
+void Tfrm_Cardmanage::tbtn_editClick()
+{
+    EditMode = !EditMode;
+    applyMode();
+}
+
+void Tfrm_Cardmanage::checkallClick()
+{
+    setFloorTicks(QList<bool>(chklist->count(), true));
+}
+
+void Tfrm_Cardmanage::checknoneClick()
+{
+    QList<bool> ticks = floorTicks();
+    for (bool &tick : ticks)
+        tick = !tick;
+    setFloorTicks(ticks);
+}
+
+void Tfrm_Cardmanage::Edit_cardChange(const QString &text)
+{
+    Label4->clear();
+    if (CardExists(m_store, cardNumberText(text)))
+        showLabel4(AlreadyExist, Red);
+}
+
+void Tfrm_Cardmanage::ListView1SelectItem()
+{
+    const QList<QListWidgetItem *> selected = ListView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QListWidgetItem *item = selected.first();
+    const QString number = item->data(CardNumberRole).toString();
+    Edit_card->setText(number);
+    const auto ticks = tickedOfLift(item->data(LiftRole).toString(), floorEntries());
+    if (!ticks) {
+        // Floors that cannot be read are not shown as some other card's.
+        setFloorTicks({});
+        statusPanel1->setText(QStringLiteral("The floors of the card %1 cannot be read: %2")
+                                  .arg(number, ticks.error()));
+        return;
+    }
+    setFloorTicks(*ticks);
+}
+
+bool Tfrm_Cardmanage::saveEditedCard()
+{
+    statusPanel1->clear();
+    if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
+        prompt().message(this, EmptyFields);
+        return false;
+    }
+    const QString number = cardNumberText(Edit_card->text());
+    Edit_card->setText(number);
+    // A card that no door station can hold is not kept either.
+    if (Status fits = checkCardNumber(number); !fits) {
+        prompt().message(this, fits.error());
+        return false;
+    }
+    const CardRow card{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
+    const bool saved = saveCard(m_store, card).ok();
+    if (saved) {
+        statusPanel1->setText(number + QStringLiteral(" Login succeed !"));
+        programCardLoginState().LastSavedCard = number;
+        Edit_card->clear();
+    } else {
+        statusPanel1->setText(number + QStringLiteral(" Login fail !"));
+    }
+    loadCardList(CurrentItem.Id);
+    return saved;
+}
+
+void Tfrm_Cardmanage::tbtn_savaClick()
+{
+    saveEditedCard();
+}
+
+void Tfrm_Cardmanage::tbtn_deleteClick()
+{
+    const QList<QListWidgetItem *> selected = ListView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem *item = selected.first();
+    const QString number = item->data(CardNumberRole).toString();
+    if (!m_store.deleteCard(number))
+        return;
+    delete item;
+    statusPanel1->setText(QStringLiteral("delete the card ") + number +
+                          QStringLiteral(" success!"));
+    Edit_card->clear();
+}
+
+void Tfrm_Cardmanage::tbtn_downClick()
+{
+    if (EditMode)
+        registerEditedCard();
+    else
+        transferCards();
+}
+
+// The card in the card field goes to door station 0001 as it is saved now: the request and the
+// directory then describe the same card, its number, indoor phone and floors.
+void Tfrm_Cardmanage::registerEditedCard()
+{
+    if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
+        prompt().message(this, EmptyFields);
+        return;
+    }
+    const QString number = cardNumberText(Edit_card->text());
+    if (Status fits = checkCardNumber(number); !fits) {
+        prompt().message(this, fits.error());
+        return;
+    }
+    const auto prepared =
+        m_login.prepare({number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())});
+    if (!prepared) {
+        prompt().message(
+            this,
+            QStringLiteral("The card %1 cannot be registered: %2").arg(number, prepared.error()));
+        return;
+    }
+    // A card that could not be saved is not registered either.
+    if (!saveEditedCard())
+        return;
+    m_login.send(*prepared);
+    statusPanel1->setText(number + QStringLiteral(" Loginning..."));
+}
+
+void Tfrm_Cardmanage::transferCards()
+{
+    if (!TreeView1->currentItem())
+        return;
+    Tfrm_Selcardzjbh frm_Selcardzjbh(this);
+    if (frm_Selcardzjbh.exec() != QDialog::Accepted)
+        return;
+
+    // A list that cannot be read is not run on in part.
+    const auto jobs = cardJobsBelow(m_store, CurrentItem.Id);
+    if (!jobs) {
+        prompt().errorReport(
+            this,
+            QStringLiteral("The cards cannot be read, nothing was sent: %1").arg(jobs.error()));
+        return;
+    }
+    if (jobs->isEmpty()) {
+        prompt().message(this, NoCards);
+        return;
+    }
+    Tfrm_down frm_down(m_link, TransferPacing(TransferCommands::pacingScale()), this);
+    if (Status set = frm_down.engine().setCards({frm_Selcardzjbh.stationNumber(), *jobs}); !set) {
+        prompt().message(this, set.error());
+        return;
+    }
+    frm_down.exec();
+}
+
+void Tfrm_Cardmanage::tbtn_exitClick()
+{
+    close();
+}
+
+void Tfrm_Cardmanage::receivePayload(quint32 code, const QByteArray &payload)
+{
+    if (code == CardCode::RegistrationReply) {
+        m_login.receiveReply(payload);
+        return;
+    }
+    if (!isCardReport(static_cast<quint8>(code)))
+        return;
+    // A card held to the reader fills the field only while cards are being edited.
+    const Result<QString> card = decodeCardReport(payload);
+    if (card && EditMode)
+        Edit_card->setText(*card);
 }

@@ -1,14 +1,110 @@
 #pragma once
 
-#include "common/WindowShell.h"
+// The card manager: the cards of each indoor phone with the floors they may reach by lift, the
+// card reader of a door station, and the registration of cards in a door station (one card in
+// edit mode, every card below a node in view mode).
+
+#include "cards/CardLogin.h"
+#include "directory/TreeNodes.h"
 #include "link/Routing.h"
 
-// The card manager: cards of each indoor phone and the card reader of a door station.
-class Tfrm_Cardmanage : public WindowShell, public PayloadReceiver
+#include <QDialog>
+
+#include <memory>
+
+class DirectoryStore;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SerialLink;
+
+class Tfrm_Cardmanage : public QDialog, public PayloadReceiver
 {
     Q_OBJECT
 
 public:
+    // Reads and writes the cards of the directory, registers them over the line.
+    Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent = nullptr);
+    // Without a directory or a line: shows no nodes, stores and sends nothing.
     explicit Tfrm_Cardmanage(QWidget *parent = nullptr);
+    ~Tfrm_Cardmanage() override;
+
+    // Registration replies and card-reader reports routed to this window.
     void receivePayload(quint32 code, const QByteArray &payload) override;
+
+    // Rebuilds the tree and selects the node with this Id, if any.
+    void RefreshTreeView(const QString &id);
+    // Fills the check list with the floors of CurrentItem's block, all unticked.
+    void BuildFloorList();
+
+    CardLogin &login() { return m_login; }
+    const QTimer &RepeatTimer() const { return m_login.RepeatTimer(); }
+    // The floors of the check list and which are ticked, in list order.
+    QStringList floorEntries() const;
+    QList<bool> floorTicks() const;
+    int floorColumns() const { return m_floorColumns; }
+
+    bool EditMode = false;
+    TMenuTreeItem CurrentItem;   // the node selected last
+    TMenuTreeItem FloorListItem; // the node whose block's floors the check list shows
+
+    QTreeWidget *TreeView1 = nullptr;
+    QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_delete = nullptr,
+                *tbtn_down = nullptr, *tbtn_exit = nullptr;
+    QLineEdit *Edit_card = nullptr;
+    QLabel *Label4 = nullptr; // beside the card field: "already exist", registration outcome
+    QLineEdit *Edit_ownername = nullptr;
+    QPushButton *checkall = nullptr;  // Sel-All
+    QPushButton *checknone = nullptr; // Anti-Sel
+    QListWidget *chklist = nullptr;
+    QListWidget *ListView1 = nullptr;
+    QStatusBar *StatusBar2 = nullptr;
+    QLabel *statusPanel0 = nullptr;
+    QLabel *statusPanel1 = nullptr; // every message of the window
+
+public slots:
+    void TreeView1Change(QTreeWidgetItem *node);
+    void ListView1SelectItem();
+    void Edit_cardChange(const QString &text);
+    void tbtn_editClick();
+    void checkallClick();
+    void checknoneClick();
+    void tbtn_savaClick();
+    void tbtn_deleteClick();
+    void tbtn_downClick();
+    void tbtn_exitClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    Tfrm_Cardmanage(DirectoryStore *store, SerialLink *link, QWidget *parent);
+    void FormCreate();
+    void FormShow();
+    QWidget *buildTreePane();
+    QWidget *buildToolBar();
+    QWidget *buildCardPane();
+    void applyMode();
+    void fillFloorList(const QStringList &entries, int columns);
+    void setFloorTicks(const QList<bool> &ticks);
+    void loadCardList(const QString &ownerId);
+    void showLabel4(const QString &text, const QColor &color);
+    // Save's work; true when the card was stored.
+    bool saveEditedCard();
+    void registerEditedCard();
+    void transferCards();
+
+    std::unique_ptr<DirectoryStore> m_ownStore; // the closed directory of a window without one
+    std::unique_ptr<SerialLink> m_ownLink;
+    DirectoryStore &m_store;
+    SerialLink &m_link;
+    CardLogin m_login;
+    int m_floorColumns = 0;
 };

@@ -1,0 +1,58 @@
+#include "cards/Unit_Selcardzjbh.h"
+
+#include "common/Prompt.h"
+#include "link/DoorCommands.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_Selcardzjbh"));
+    setWindowTitle(QStringLiteral("door station"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    Label1 = new QLabel(QStringLiteral("Door station"), this);
+    Edit1 = new QLineEdit(QStringLiteral("0001"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(4);
+    // Only digits are typed; backspace and the editing keys work as usual.
+    Edit1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
+    Label1->setBuddy(Edit1);
+    Button1 = new QPushButton(QStringLiteral("Confirm"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+
+    auto *field = new QHBoxLayout;
+    field->addWidget(Label1);
+    field->addWidget(Edit1, 1);
+    auto *button = new QHBoxLayout;
+    button->addStretch();
+    button->addWidget(Button1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(field);
+    layout->addStretch();
+    layout->addLayout(button);
+    resize(240, 110);
+
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Selcardzjbh::Button1Click);
+}
+
+void Tfrm_Selcardzjbh::Button1Click()
+{
+    const Result<QString> number = makeStationNumber(Edit1->text().trimmed());
+    if (!number) {
+        prompt().message(this, number.error());
+        Edit1->setFocus();
+        return;
+    }
+    m_stationNumber = *number;
+    accept();
+}

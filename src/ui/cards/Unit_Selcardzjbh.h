@@ -1,0 +1,31 @@
+#pragma once
+
+// The door-station dialog of a card transfer: which door station registers the cards.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class Tfrm_Selcardzjbh : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfrm_Selcardzjbh(QWidget *parent = nullptr);
+
+    // The door-station number, four digits; valid once the dialog was confirmed.
+    QString stationNumber() const { return m_stationNumber; }
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *Button1 = nullptr; // Confirm
+
+public slots:
+    // Confirms a door-station number of 1 to 4 digits; otherwise says what is wrong and stays.
+    void Button1Click();
+
+private:
+    QString m_stationNumber;
+};
