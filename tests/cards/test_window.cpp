@@ -240,6 +240,11 @@ private slots:
             QVERIFY(window->tbtn_down->isVisible());
         };
         viewMode(false);
+        // A right click selects too.
+        QTreeWidgetItem *community = window->TreeView1->topLevelItem(0);
+        QTest::mouseClick(window->TreeView1->viewport(), Qt::RightButton, {},
+                          window->TreeView1->visualItemRect(community).center());
+        QCOMPARE(window->CurrentItem.Id, QString("0001"));
         select(PhoneA1);
         window->tbtn_edit->click();
         viewMode(true);
@@ -428,6 +433,8 @@ private slots:
         window->ListView1->item(0)->setSelected(true);
         window->tbtn_delete->click();
         QCOMPARE(listTexts(window->ListView1), QStringList{"0000000124"});
+        // The card after it is not taken up in its place.
+        QVERIFY(window->ListView1->selectedItems().isEmpty());
         QCOMPARE(window->statusPanel1->text(), QString("delete the card 0000000123 success!"));
         QCOMPARE(window->Edit_card->text(), QString());
         QCOMPARE(storedCard("0000000123"), QString());

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -327,7 +328,9 @@ void Tfrm_Cardmanage::FormCreate()
 void Tfrm_Cardmanage::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // Shown by the program, not restored by the window system after a minimise.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void Tfrm_Cardmanage::FormShow()
