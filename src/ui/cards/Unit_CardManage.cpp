@@ -178,7 +178,14 @@ Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore *store, SerialLink *link, QWidge
     FormCreate();
 }
 
-Tfrm_Cardmanage::~Tfrm_Cardmanage() = default;
+Tfrm_Cardmanage::~Tfrm_Cardmanage()
+{
+    // The tree and the lists change their selection as they are taken down, after this window's
+    // own parts are gone: their handlers must not run then.
+    for (QObject *control : {static_cast<QObject *>(TreeView1), static_cast<QObject *>(ListView1),
+                             static_cast<QObject *>(Edit_card)})
+        control->disconnect(this);
+}
 
 QWidget *Tfrm_Cardmanage::buildTreePane()
 {
