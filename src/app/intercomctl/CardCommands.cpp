@@ -2,18 +2,14 @@
 // the card manager's Down, with the run's status texts and one line per card.
 
 #include "intercomctl/CtlCommand.h"
+#include "intercomctl/EngineRun.h"
 
 #include "cards/CardRecords.h"
-#include "common/ProgramFolder.h"
 #include "link/DoorCommands.h"
 #include "link/SerialLink.h"
 #include "store/DirectoryStore.h"
 #include "transfer/TransferEngine.h"
 
-#include <QEventLoop>
-#include <QMap>
-
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,12 +23,6 @@ struct CardArguments
     QString stationNumber; // four digits
     bool redown = false;
 };
-
-int fail(CtlContext &context, const QString &message, int status)
-{
-    context.err << "intercomctl: " << message << Qt::endl;
-    return status;
-}
 
 std::optional<CardArguments> parseArguments(CtlContext &context, int &status)
 {
@@ -70,48 +60,10 @@ std::optional<CardArguments> parseArguments(CtlContext &context, int &status)
     return parsed;
 }
 
-// Runs the card run to its end, printing as it goes; the exit status.
-int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
-{
-    QTextStream &out = context.out;
-    QMap<QString, bool> outcomes; // the last outcome of each card, across passes
-    bool redone = false;
-    bool ended = false;
-    QEventLoop loop;
-
-    QObject::connect(&engine, &TransferEngine::statusTextChanged, &loop,
-                     [&out](const QString &text) { out << text << Qt::endl; });
-    QObject::connect(&engine, &TransferEngine::resendFailed, &loop,
-                     [&context](const QString &text, const QString &detail) {
-                         context.err << "intercomctl: " << text << ' ' << detail << Qt::endl;
-                     });
-    QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](const JobOutcome &job) {
-        outcomes[job.key] = job.succeeded;
-        out << job.serial << "  " << job.key << "  "
-            << (job.room.isEmpty() ? QStringLiteral("-") : job.room) << "  "
-            << (job.succeeded ? QStringLiteral("success") : QStringLiteral("fail")) << Qt::endl;
-        if (!job.problem.isEmpty())
-            context.err << "intercomctl: card " << job.key << ": " << job.problem << Qt::endl;
-    });
-    QObject::connect(&engine, &TransferEngine::runEnded, &loop, [&](RunEnd) {
-        if (redown && !redone && engine.redownOffered()) {
-            redone = true;
-            engine.redownFailed();
-            return;
-        }
-        ended = true;
-        loop.quit();
-    });
-
-    engine.start();
-    if (!ended)
-        loop.exec();
-
-    const auto succeeded = std::count(outcomes.cbegin(), outcomes.cend(), true);
-    const auto failed = outcomes.size() - succeeded;
-    out << succeeded << " succeeded, " << failed << " failed" << Qt::endl;
-    return failed > 0 ? ExitCode::Failure : ExitCode::Success;
-}
+const JobLine CardLine{QStringLiteral("card"), [](const JobOutcome &job) { return job.key; },
+                       [](const JobOutcome &job) {
+                           return job.key;
+                       }};
 
 int cardsCommand(CtlContext &context)
 {
@@ -120,41 +72,30 @@ int cardsCommand(CtlContext &context)
     if (!args)
         return status;
 
-    const ProgramFolder folder(context.options.home);
     DirectoryStore store;
-    if (Status opened = store.open(folder.databaseFile()); !opened)
-        return fail(context, opened.error(), ExitCode::BadArguments);
-    const auto node = store.nodeById(args->nodeId);
-    if (!node)
-        return fail(context, node.error(), ExitCode::BadArguments);
-    if (!node->has_value())
-        return fail(context, QStringLiteral("no node has the Id %1").arg(args->nodeId),
-                    ExitCode::BadArguments);
+    if (!openStore(context, store) || !findNode(context, store, args->nodeId))
+        return ExitCode::BadArguments;
 
     // Nothing is sent from a list that could not be read whole.
     const auto cards = cardJobsBelow(store, args->nodeId);
     if (!cards)
-        return fail(
+        return failWith(
             context,
             QStringLiteral("the cards cannot be read, nothing was sent: %1").arg(cards.error()),
             ExitCode::Failure);
     if (cards->isEmpty())
-        return fail(context, NoCards, ExitCode::Failure);
+        return failWith(context, NoCards, ExitCode::Failure);
 
     ReceiverRegistry receivers;
     SerialLink link(&receivers);
-    PortSettings settings = loadPortSettings(folder.portSettingsFile());
-    if (!context.options.port.isEmpty())
-        settings.port = context.options.port;
-    if (Status opened = link.open(settings); !opened)
-        return fail(context, QStringLiteral("cannot open the serial port: %1").arg(opened.error()),
-                    ExitCode::BadArguments);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
     TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
                           TransferPacing(context.options.pacingScale));
     if (Status set = engine.setCards({args->stationNumber, *cards}); !set)
-        return fail(context, set.error(), ExitCode::Failure);
+        return failWith(context, set.error(), ExitCode::Failure);
     receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, args->redown);
+    return runToEnd(context, engine, args->redown, CardLine);
 }
 
 } // namespace

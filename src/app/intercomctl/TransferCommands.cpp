@@ -2,19 +2,14 @@
 // transfer window, with its status texts and one line per job on standard output.
 
 #include "intercomctl/CtlCommand.h"
+#include "intercomctl/EngineRun.h"
 
-#include "common/ProgramFolder.h"
 #include "link/DoorCommands.h"
 #include "link/SerialLink.h"
 #include "store/DirectoryStore.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferJobs.h"
 #include "transfer/TransferTexts.h"
-
-#include <QEventLoop>
-#include <QMap>
-
-#include <algorithm>
 
 #include <optional>
 
@@ -83,51 +78,14 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
     return parsed;
 }
 
-int failWith(CtlContext &context, const QString &message, int status)
+// The node of a download (a block or an indoor phone) or of a read-back (a block).
+std::optional<NodeRow> findTarget(CtlContext &context, DirectoryStore &store, const QString &id,
+                                  bool blockOnly)
 {
-    context.err << "intercomctl: " << message << Qt::endl;
-    return status;
-}
-
-// The line to the door station, as the desktop program opens it.
-bool openLine(CtlContext &context, SerialLink &link)
-{
-    PortSettings settings =
-        loadPortSettings(ProgramFolder(context.options.home).portSettingsFile());
-    if (!context.options.port.isEmpty())
-        settings.port = context.options.port;
-    if (Status opened = link.open(settings); !opened) {
-        failWith(context, QStringLiteral("cannot open the serial port: %1").arg(opened.error()),
-                 ExitCode::BadArguments);
-        return false;
-    }
-    return true;
-}
-
-bool openStore(CtlContext &context, DirectoryStore &store)
-{
-    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
-        failWith(context, opened.error(), ExitCode::BadArguments);
-        return false;
-    }
-    return true;
-}
-
-// The node with this Id, if it is of one of the kinds; otherwise a message and no node.
-std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, const QString &id,
-                                bool blockOnly)
-{
-    const auto node = store.nodeById(id);
-    if (!node) {
-        failWith(context, node.error(), ExitCode::BadArguments);
+    const auto row = findNode(context, store, id);
+    if (!row)
         return std::nullopt;
-    }
-    if (!node->has_value()) {
-        failWith(context, QStringLiteral("no node has the Id %1").arg(id), ExitCode::BadArguments);
-        return std::nullopt;
-    }
-    const NodeRow &row = **node;
-    if (blockOnly ? row.type != NodeKind::Block : row.type <= NodeKind::Community) {
+    if (blockOnly ? row->type != NodeKind::Block : row->type <= NodeKind::Community) {
         failWith(context,
                  blockOnly ? QStringLiteral("%1 is not a block").arg(id)
                            : QStringLiteral("%1 is neither a block nor an indoor phone").arg(id),
@@ -137,49 +95,13 @@ std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, cons
     return row;
 }
 
-// Runs what was set up on the engine to its end, printing as it goes; the exit status.
-int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
-{
-    QTextStream &out = context.out;
-    QMap<QString, bool> outcomes; // the last outcome of each job, across passes
-    std::optional<RunEnd> end;
-    bool redone = false;
-    QEventLoop loop;
-
-    QObject::connect(&engine, &TransferEngine::statusTextChanged, &loop,
-                     [&out](const QString &text) { out << text << Qt::endl; });
-    QObject::connect(&engine, &TransferEngine::resendFailed, &loop,
-                     [&context](const QString &text, const QString &detail) {
-                         context.err << "intercomctl: " << text << ' ' << detail << Qt::endl;
-                     });
-    QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](const JobOutcome &job) {
-        outcomes[job.key] = job.succeeded;
-        out << job.serial << "  "
-            << (job.hostName.isEmpty() ? TransferText::NoHostName : job.hostName) << "  "
-            << (job.room.isEmpty() ? QStringLiteral("-") : job.room) << "  "
-            << (job.succeeded ? QStringLiteral("success") : QStringLiteral("fail")) << Qt::endl;
-        if (!job.problem.isEmpty())
-            context.err << "intercomctl: job " << job.serial << ": " << job.problem << Qt::endl;
-    });
-    QObject::connect(&engine, &TransferEngine::runEnded, &loop, [&](RunEnd ended) {
-        if (ended == RunEnd::PassFinished && redown && !redone && engine.redownOffered()) {
-            redone = true;
-            engine.redownFailed();
-            return;
-        }
-        end = ended;
-        loop.quit();
-    });
-
-    engine.start();
-    if (!end)
-        loop.exec();
-
-    const auto succeeded = std::count(outcomes.cbegin(), outcomes.cend(), true);
-    const auto failed = outcomes.size() - succeeded;
-    out << succeeded << " succeeded, " << failed << " failed" << Qt::endl;
-    return (end == RunEnd::Stopped || failed > 0) ? ExitCode::Failure : ExitCode::Success;
-}
+const JobLine PhoneLine{QStringLiteral("job"),
+                        [](const JobOutcome &job) {
+                            return job.hostName.isEmpty() ? TransferText::NoHostName : job.hostName;
+                        },
+                        [](const JobOutcome &job) {
+                            return QString::number(job.serial);
+                        }};
 
 TransferEngine::Writer writerFor(SerialLink &link)
 {
@@ -201,7 +123,7 @@ int downloadCommand(CtlContext &context)
     DirectoryStore store;
     if (!openStore(context, store))
         return ExitCode::BadArguments;
-    if (!findNode(context, store, args->nodeId, false))
+    if (!findTarget(context, store, args->nodeId, false))
         return ExitCode::BadArguments;
     const auto jobs = downloadJobs(store, args->nodeId);
     if (!jobs)
@@ -216,7 +138,7 @@ int downloadCommand(CtlContext &context)
         !set)
         return failWith(context, set.error(), ExitCode::BadArguments);
     receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, args->redown);
+    return runToEnd(context, engine, args->redown, PhoneLine);
 }
 
 int readCommand(CtlContext &context)
@@ -231,7 +153,7 @@ int readCommand(CtlContext &context)
     DirectoryStore store;
     if (!openStore(context, store))
         return ExitCode::BadArguments;
-    if (!findNode(context, store, args->nodeId, true))
+    if (!findTarget(context, store, args->nodeId, true))
         return ExitCode::BadArguments;
 
     ReceiverRegistry receivers;
@@ -243,7 +165,7 @@ int readCommand(CtlContext &context)
         !set)
         return failWith(context, set.error(), ExitCode::BadArguments);
     receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, false);
+    return runToEnd(context, engine, false, PhoneLine);
 }
 
 int clearCommand(CtlContext &context)
@@ -264,7 +186,7 @@ int clearCommand(CtlContext &context)
     if (Status set = engine.setClear({args->stationCode, args->withHost}); !set)
         return failWith(context, set.error(), ExitCode::BadArguments);
     receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, false);
+    return runToEnd(context, engine, false, PhoneLine);
 }
 
 } // namespace
