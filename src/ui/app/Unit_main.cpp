@@ -175,29 +175,15 @@ void Tfrm_main::buildToolBar(QWidget *host)
 
 QWidget *Tfrm_main::buildTreePane()
 {
-    auto *pane = new QWidget(this);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(6, 6, 0, 6);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(QStringLiteral("User Information"), pane);
-    caption->setObjectName(QStringLiteral("treeCaption"));
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-    TreeView1 = new QTreeWidget(pane);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const DirectoryTreePane built = makeDirectoryTreePane(this, QStringLiteral("User Information"));
+    TreeView1 = built.tree;
     TreeView1->setToolTip(QStringLiteral("please Right-click"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setMinimumWidth(201);
-    layout->addWidget(caption);
-    layout->addWidget(TreeView1, 1);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_main::TreeView1Change);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             &Tfrm_main::TreeView1ContextPopup);
-    return pane;
+    return built.pane;
 }
 
 QWidget *Tfrm_main::buildDetailPanel()

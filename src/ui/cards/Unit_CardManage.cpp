@@ -5,6 +5,7 @@
 #include "cards/Unit_Selcardzjbh.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
+#include "directory/TreeNodes.h"
 #include "link/CardCommands.h"
 #include "link/SerialLink.h"
 #include "store/DirectoryStore.h"
@@ -189,26 +190,12 @@ Tfrm_Cardmanage::~Tfrm_Cardmanage()
 
 QWidget *Tfrm_Cardmanage::buildTreePane()
 {
-    auto *pane = new QWidget(this);
-    pane->setFixedWidth(185);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(6, 6, 0, 6);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(QStringLiteral("Infomaiton"), pane);
-    caption->setObjectName(QStringLiteral("treeCaption"));
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-    TreeView1 = new QTreeWidget(pane);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const DirectoryTreePane built = makeDirectoryTreePane(this, QStringLiteral("Infomaiton"));
+    built.pane->setFixedWidth(185);
+    TreeView1 = built.tree;
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TreeView1->setIconSize(QSize(16, 16));
-    layout->addWidget(caption);
-    layout->addWidget(TreeView1, 1);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_Cardmanage::TreeView1Change);
-    return pane;
+    return built.pane;
 }
 
 QWidget *Tfrm_Cardmanage::buildToolBar()

@@ -2,7 +2,9 @@
 
 #include "common/Icons.h"
 
+#include <QLabel>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,6 +29,27 @@ QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id)
             return *it;
     }
     return nullptr;
+}
+
+DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption)
+{
+    auto *pane = new QWidget(parent);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(6, 6, 0, 6);
+    layout->setSpacing(4);
+    auto *strip = new QLabel(caption, pane);
+    strip->setObjectName(QStringLiteral("treeCaption"));
+    QFont bold = strip->font();
+    bold.setBold(true);
+    strip->setFont(bold);
+    auto *tree = new QTreeWidget(pane);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setIconSize(QSize(16, 16));
+    layout->addWidget(strip);
+    layout->addWidget(tree, 1);
+    return {pane, tree};
 }
 
 TMenuTreeItem nodeRecord(const QTreeWidgetItem *item)

@@ -11,7 +11,16 @@
 #include <optional>
 
 class QTreeWidget;
+class QWidget;
 class QTreeWidgetItem;
+
+// A directory tree under its caption strip, as both windows lay it out.
+struct DirectoryTreePane
+{
+    QWidget *pane = nullptr;
+    QTreeWidget *tree = nullptr;
+};
+DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption);
 
 // The record each tree node carries.
 struct TMenuTreeItem
