@@ -86,16 +86,10 @@ int cardsCommand(CtlContext &context)
     if (cards->isEmpty())
         return failWith(context, NoCards, ExitCode::Failure);
 
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
-    TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
-                          TransferPacing(context.options.pacingScale));
-    if (Status set = engine.setCards({args->stationNumber, *cards}); !set)
-        return failWith(context, set.error(), ExitCode::Failure);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, args->redown, CardLine);
+    const auto setUp = [&](TransferEngine &engine) {
+        return engine.setCards({args->stationNumber, *cards});
+    };
+    return runOnLine(context, setUp, ExitCode::Failure, args->redown, CardLine);
 }
 
 } // namespace

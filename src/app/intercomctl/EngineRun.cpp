@@ -53,6 +53,21 @@ std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, cons
     return **node;
 }
 
+int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
+              int refusedStatus, bool redown, const JobLine &line)
+{
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
+                          TransferPacing(context.options.pacingScale));
+    if (Status set = setUp(engine); !set)
+        return failWith(context, set.error(), refusedStatus);
+    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    return runToEnd(context, engine, redown, line);
+}
+
 int runToEnd(CtlContext &context, TransferEngine &engine, bool redown, const JobLine &line)
 {
     QTextStream &out = context.out;

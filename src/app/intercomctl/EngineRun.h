@@ -5,6 +5,7 @@
 
 #include "intercomctl/CtlCommand.h"
 
+#include "common/Result.h"
 #include "store/NodeRow.h"
 
 #include <functional>
@@ -32,6 +33,11 @@ struct JobLine
     std::function<QString(const JobOutcome &)> column;
     std::function<QString(const JobOutcome &)> name;
 };
+
+// Opens the line, sets a run up on a new engine with setUp (a refusal is printed and returns
+// refusedStatus) and runs it to its end as runToEnd does.
+int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
+              int refusedStatus, bool redown, const JobLine &line);
 
 // Runs what was set up on the engine to its end, printing the status texts and one line per
 // job ("serial  column  room  success|fail"), then "N succeeded, M failed". With redown the

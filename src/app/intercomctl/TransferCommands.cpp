@@ -103,13 +103,6 @@ const JobLine PhoneLine{QStringLiteral("job"),
                             return QString::number(job.serial);
                         }};
 
-TransferEngine::Writer writerFor(SerialLink &link)
-{
-    return [&link](const QByteArray &frame) {
-        return link.write(frame);
-    };
-}
-
 int downloadCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
@@ -129,16 +122,10 @@ int downloadCommand(CtlContext &context)
     if (!jobs)
         return failWith(context, jobs.error(), ExitCode::BadArguments);
 
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
-    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
-    if (Status set = engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
-        !set)
-        return failWith(context, set.error(), ExitCode::BadArguments);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, args->redown, PhoneLine);
+    const auto setUp = [&](TransferEngine &engine) {
+        return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
+    };
+    return runOnLine(context, setUp, ExitCode::BadArguments, args->redown, PhoneLine);
 }
 
 int readCommand(CtlContext &context)
@@ -156,16 +143,10 @@ int readCommand(CtlContext &context)
     if (!findTarget(context, store, args->nodeId, true))
         return ExitCode::BadArguments;
 
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
-    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
-    if (Status set = engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
-        !set)
-        return failWith(context, set.error(), ExitCode::BadArguments);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, false, PhoneLine);
+    const auto setUp = [&](TransferEngine &engine) {
+        return engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
+    };
+    return runOnLine(context, setUp, ExitCode::BadArguments, false, PhoneLine);
 }
 
 int clearCommand(CtlContext &context)
@@ -178,15 +159,10 @@ int clearCommand(CtlContext &context)
     if (!args)
         return status;
 
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
-    TransferEngine engine(writerFor(link), TransferPacing(context.options.pacingScale));
-    if (Status set = engine.setClear({args->stationCode, args->withHost}); !set)
-        return failWith(context, set.error(), ExitCode::BadArguments);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, false, PhoneLine);
+    const auto setUp = [&](TransferEngine &engine) {
+        return engine.setClear({args->stationCode, args->withHost});
+    };
+    return runOnLine(context, setUp, ExitCode::BadArguments, false, PhoneLine);
 }
 
 } // namespace
