@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 #include <memory>
 
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
     if (!program.start())
         return 1;
 
-    program.mainWindow().show();
+    // Centred on the desktop, as installers expect to find it.
+    Tfrm_main &window = program.mainWindow();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
     return app.exec();
 }
