@@ -78,21 +78,23 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
     return parsed;
 }
 
-// The node of a download (a block or an indoor phone) or of a read-back (a block).
-std::optional<NodeRow> findTarget(CtlContext &context, DirectoryStore &store, const QString &id,
-                                  bool blockOnly)
+// Opens the database and finds the node of a download (a block or an indoor phone) or of a
+// read-back (a block); false, with the message printed, otherwise.
+bool openTarget(CtlContext &context, DirectoryStore &store, const QString &id, bool blockOnly)
 {
+    if (!openStore(context, store))
+        return false;
     const auto row = findNode(context, store, id);
     if (!row)
-        return std::nullopt;
+        return false;
     if (blockOnly ? row->type != NodeKind::Block : row->type <= NodeKind::Community) {
         failWith(context,
                  blockOnly ? QStringLiteral("%1 is not a block").arg(id)
                            : QStringLiteral("%1 is neither a block nor an indoor phone").arg(id),
                  ExitCode::BadArguments);
-        return std::nullopt;
+        return false;
     }
-    return row;
+    return true;
 }
 
 const JobLine PhoneLine{QStringLiteral("job"),
@@ -114,9 +116,7 @@ int downloadCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
-    if (!findTarget(context, store, args->nodeId, false))
+    if (!openTarget(context, store, args->nodeId, false))
         return ExitCode::BadArguments;
     const auto jobs = downloadJobs(store, args->nodeId);
     if (!jobs)
@@ -138,9 +138,7 @@ int readCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
-    if (!findTarget(context, store, args->nodeId, true))
+    if (!openTarget(context, store, args->nodeId, true))
         return ExitCode::BadArguments;
 
     const auto setUp = [&](TransferEngine &engine) {

@@ -2,6 +2,7 @@
 
 #include "app/Unit_about.h"
 #include "cards/Unit_CardManage.h"
+#include "common/Controls.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
 #include "directory/DirectoryCommands.h"
@@ -134,24 +135,10 @@ void Tfrm_main::buildMenus()
 
 void Tfrm_main::buildToolBar(QWidget *host)
 {
-    auto *bar = new QWidget(host);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(2);
-    auto button = [&](const QString &name, const QString &caption, const QIcon &icon,
-                      const QString &hint) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setIcon(icon);
-        b->setIconSize(QSize(24, 24));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setMinimumSize(52, 50);
-        b->setToolTip(hint);
-        layout->addWidget(b);
-        return b;
+    QWidget *bar = makeToolBar(host);
+    auto button = [bar](const QString &name, const QString &caption, const QIcon &icon,
+                        const QString &hint) {
+        return addToolButton(bar, name, caption, icon, hint);
     };
     tbtn_edit = button(QStringLiteral("tbtn_edit"), QStringLiteral("Edit"), Icons::edit(), {});
     tbtn_sava = button(QStringLiteral("tbtn_sava"), QStringLiteral("Save"), Icons::save(), {});
@@ -163,7 +150,6 @@ void Tfrm_main::buildToolBar(QWidget *host)
     tbtn_Clear = button(QStringLiteral("tbtn_Clear"), QStringLiteral("Clear"), Icons::clear(),
                         QStringLiteral("clear the door station  all date"));
     tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Exit"), Icons::exit(), {});
-    layout->addStretch();
     host->layout()->addWidget(bar);
 
     connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_main::remendClick);
@@ -200,11 +186,7 @@ QWidget *Tfrm_main::buildDetailPanel()
         field->setObjectName(QStringLiteral("Edit%1").arg(row + 1));
         field->setReadOnly(true);
         field->setEnabled(false);
-        // Disabled, yet the stored values must stay easy to read.
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Disabled, QPalette::Text,
-                         palette.color(QPalette::Active, QPalette::Text));
-        field->setPalette(palette);
+        keepReadable(field); // disabled, yet the stored values must stay easy to read
         grid->addWidget(caption, row, 0);
         grid->addWidget(field, row, 1);
         panelCaptions.append(caption);
@@ -253,25 +235,17 @@ bool Tfrm_main::copySelectedNode(QTreeWidgetItem *node, bool allFromRow)
 {
     const TMenuTreeItem record = nodeRecord(node);
     const auto row = m_store.nodeById(record.Id);
+    const bool stored = row && row->has_value();
+    if (stored)
+        SelectedNode = **row;
     SelectedNode.Id = record.Id;
     SelectedNode.EquipNum = record.EquipNum;
     SelectedNode.type = record.type;
-    SelectedNode.cn_name = record.cn_name;
-    SelectedNode.Username = record.Username;
-    if (!row || !row->has_value())
-        return false;
-    const NodeRow &stored = **row;
-    if (allFromRow) {
-        SelectedNode.cn_name = stored.cn_name;
-        SelectedNode.Username = stored.Username;
+    if (!stored || !allFromRow) {
+        SelectedNode.cn_name = record.cn_name;
+        SelectedNode.Username = record.Username;
     }
-    SelectedNode.MacNO = stored.MacNO;
-    SelectedNode.MacPort = stored.MacPort;
-    SelectedNode.pwd = stored.pwd;
-    SelectedNode.ring = stored.ring;
-    SelectedNode.upfloor = stored.upfloor;
-    SelectedNode.downfloor = stored.downfloor;
-    return true;
+    return stored;
 }
 
 void Tfrm_main::TreeView1Change(QTreeWidgetItem *node)

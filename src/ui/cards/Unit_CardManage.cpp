@@ -3,6 +3,7 @@
 #include "cards/CardFloors.h"
 #include "cards/CardRecords.h"
 #include "cards/Unit_Selcardzjbh.h"
+#include "common/Controls.h"
 #include "common/Icons.h"
 #include "common/Prompt.h"
 #include "directory/TreeNodes.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
@@ -90,33 +90,6 @@ private:
 };
 
 // The Delete button's picture: a waste bin, drawn like the program's other pictures.
-QIcon deleteIcon()
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(3, 3);
-    p.setPen(QPen(QColor(0x37, 0x47, 0x4F), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(QColor(0xFA, 0xFA, 0xFA));
-    p.drawRect(QRectF(4, 5, 8, 9.5));
-    p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-    p.drawRect(QRectF(6.5, 2, 3, 2));
-    p.setPen(QPen(Red, 1.0, Qt::SolidLine, Qt::RoundCap));
-    for (qreal x : {6.5, 8.0, 9.5})
-        p.drawLine(QPointF(x, 7), QPointF(x, 12.5));
-    return QIcon(pixmap);
-}
-
-// A disabled field whose text stays as easy to read as an enabled one.
-void keepReadable(QWidget *field)
-{
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Text,
-                     palette.color(QPalette::Active, QPalette::Text));
-    field->setPalette(palette);
-}
-
 } // namespace
 
 Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent)
@@ -200,29 +173,15 @@ QWidget *Tfrm_Cardmanage::buildTreePane()
 
 QWidget *Tfrm_Cardmanage::buildToolBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(2);
-    auto button = [&](const QString &name, const QString &caption, const QIcon &icon) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setIcon(icon);
-        b->setIconSize(QSize(24, 24));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setMinimumSize(52, 50);
-        layout->addWidget(b);
-        return b;
+    QWidget *bar = makeToolBar(this);
+    auto button = [bar](const QString &name, const QString &caption, const QIcon &icon) {
+        return addToolButton(bar, name, caption, icon);
     };
     tbtn_edit = button(QStringLiteral("tbtn_edit"), QStringLiteral("Edit"), Icons::edit());
     tbtn_sava = button(QStringLiteral("tbtn_sava"), QStringLiteral("Save"), Icons::save());
-    tbtn_delete = button(QStringLiteral("tbtn_delete"), QStringLiteral("Delete"), deleteIcon());
+    tbtn_delete = button(QStringLiteral("tbtn_delete"), QStringLiteral("Delete"), Icons::remove());
     tbtn_down = button(QStringLiteral("tbtn_down"), QStringLiteral("Down"), Icons::down());
     tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Close"), Icons::exit());
-    layout->addStretch();
 
     connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_editClick);
     connect(tbtn_sava, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_savaClick);

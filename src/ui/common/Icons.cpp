@@ -233,6 +233,20 @@ QIcon save()
     });
 }
 
+QIcon remove()
+{
+    return painted([](QPainter &p) {
+        p.setPen(pen(Ink, 1.0));
+        p.setBrush(Paper);
+        p.drawRect(QRectF(4, 5, 8, 9.5));
+        p.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.drawRect(QRectF(6.5, 2, 3, 2));
+        p.setPen(pen(Red, 1.0));
+        for (qreal x : {6.5, 8.0, 9.5})
+            p.drawLine(QPointF(x, 7), QPointF(x, 12.5));
+    });
+}
+
 QIcon down()
 {
     return painted([](QPainter &p) {

@@ -14,6 +14,7 @@ QIcon transferState(int image);
 
 QIcon edit();
 QIcon save();
+QIcon remove();
 QIcon down();
 QIcon read();
 QIcon clear();
