@@ -214,18 +214,7 @@ void Tfrm_main::showEvent(QShowEvent *event)
 
 void Tfrm_main::RefreshTreeView(const QString &id)
 {
-    // A directory that cannot be read shows as an empty tree.
-    const auto directory =
-        m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(DirectoryTree{});
-    QTreeWidgetItem *match =
-        fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
-    if (match) {
-        TreeView1->setCurrentItem(match);
-        TreeView1->scrollToItem(match);
-        match->setExpanded(true);
-    } else {
-        TreeView1->setCurrentItem(nullptr);
-    }
+    refreshDirectoryTree(TreeView1, m_store, id);
 }
 
 // Copies the node's values into SelectedNode: the record's own fields, and the stored

@@ -302,17 +302,7 @@ void Tfrm_Cardmanage::done(int result)
 
 void Tfrm_Cardmanage::RefreshTreeView(const QString &id)
 {
-    // A directory that cannot be read shows as an empty tree.
-    const auto directory = m_store.isOpen() ? m_store.readTree() : Result<DirectoryTree>(Error{});
-    QTreeWidgetItem *match =
-        fillDirectoryTree(TreeView1, directory ? *directory : DirectoryTree{}, id);
-    if (match) {
-        TreeView1->setCurrentItem(match);
-        TreeView1->scrollToItem(match);
-        match->setExpanded(true);
-    } else {
-        TreeView1->setCurrentItem(nullptr);
-    }
+    refreshDirectoryTree(TreeView1, m_store, id);
 }
 
 void Tfrm_Cardmanage::TreeView1Change(QTreeWidgetItem *node)

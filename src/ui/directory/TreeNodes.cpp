@@ -1,6 +1,7 @@
 #include "directory/TreeNodes.h"
 
 #include "common/Icons.h"
+#include "store/DirectoryStore.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -90,6 +91,19 @@ QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &direc
     tree->addTopLevelItems(roots);
     tree->setUpdatesEnabled(true);
     return match;
+}
+
+void refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
+                          const QString &requestedId)
+{
+    const auto directory = store.readTree();
+    QTreeWidgetItem *match =
+        fillDirectoryTree(tree, directory ? *directory : DirectoryTree{}, requestedId);
+    tree->setCurrentItem(match);
+    if (match) {
+        tree->scrollToItem(match);
+        match->setExpanded(true);
+    }
 }
 
 PopupEntries popupEntriesFor(std::optional<int> kind)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class DirectoryStore;
 class QTreeWidget;
 class QWidget;
 class QTreeWidgetItem;
@@ -45,6 +46,11 @@ QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id);
 // Id equals requestedId (compared without regard to case), if any.
 QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory,
                                    const QString &requestedId);
+
+// Rebuilds the tree from the store (a directory that cannot be read shows as an empty tree)
+// and selects the node with this Id, opened one level, or nothing.
+void refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
+                          const QString &requestedId);
 
 // Which pop-up entries the node under the mouse offers (no kind: an empty place).
 struct PopupEntries
