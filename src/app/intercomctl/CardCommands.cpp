@@ -15,7 +15,6 @@
 namespace {
 
 const QString Usage = QStringLiteral("cards ID --station N [--redown]");
-const QString NoCards = QStringLiteral("No data, please re-try before you add");
 
 struct CardArguments
 {
@@ -84,7 +83,7 @@ int cardsCommand(CtlContext &context)
             QStringLiteral("the cards cannot be read, nothing was sent: %1").arg(cards.error()),
             ExitCode::Failure);
     if (cards->isEmpty())
-        return failWith(context, NoCards, ExitCode::Failure);
+        return failWith(context, NoCardsMessage, ExitCode::Failure);
 
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setCards({args->stationNumber, *cards});

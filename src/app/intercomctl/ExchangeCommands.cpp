@@ -6,6 +6,7 @@
 #include "intercomctl/CtlCommand.h"
 
 #include "common/ProgramFolder.h"
+#include "common/SelectionTexts.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/ExchangeTexts.h"
 #include "exchange/SheetImport.h"
@@ -42,7 +43,7 @@ bool openBlock(CtlContext &context, DirectoryStore &store, const QString &blockI
         return false;
     }
     if (!node->has_value() || (*node)->type != NodeKind::Block) {
-        status = said(context, ExchangeText::SelectBlock, ExitCode::Failure);
+        status = said(context, SelectionText::SelectBlock, ExitCode::Failure);
         return false;
     }
     return true;

@@ -14,6 +14,9 @@ class DirectoryStore;
 
 inline constexpr int CardNumberDigits = 10;
 
+// Said when a card transfer finds no card below the node.
+inline const QString NoCardsMessage = QStringLiteral("No data, please re-try before you add");
+
 // The card number as it is stored and shown: ten digits, zero-filled on the left.
 QString cardNumberText(const QString &typed);
 

@@ -6,9 +6,6 @@
 #include <QString>
 
 namespace ExchangeText {
-// Both spreadsheet commands work on one block.
-inline const QString SelectBlock = QStringLiteral("Please select the Block !");
-
 // Import: status texts and messages.
 inline const QString Importing = QStringLiteral("Import of data...");
 inline const QString ImportError = QStringLiteral("Import of data error !");

@@ -31,7 +31,6 @@ namespace {
 
 const QString EmptyFields = QStringLiteral("Card No. or tenement can't be empty !");
 const QString AlreadyExist = QStringLiteral("already exist");
-const QString NoCards = QStringLiteral("No data, please re-try before you add");
 
 constexpr int CardNumberRole = Qt::UserRole;
 constexpr int LiftRole = Qt::UserRole + 1;
@@ -539,7 +538,7 @@ void Tfrm_Cardmanage::transferCards()
         return;
     }
     if (jobs->isEmpty()) {
-        prompt().message(this, NoCards);
+        prompt().message(this, NoCardsMessage);
         return;
     }
     Tfrm_down frm_down(m_link, TransferPacing(TransferCommands::pacingScale()), this);

@@ -3,6 +3,7 @@
 #include "app/Unit_loading.h"
 #include "app/Unit_main.h"
 #include "common/Prompt.h"
+#include "common/SelectionTexts.h"
 #include "exchange/ExchangeTexts.h"
 #include "exchange/SheetImport.h"
 #include "exchange/SheetReader.h"
@@ -23,7 +24,7 @@ namespace ExchangeCommands {
 void importClick(Tfrm_main &main)
 {
     if (main.SelectedNode.type != NodeKind::Block) {
-        prompt().message(&main, ExchangeText::SelectBlock);
+        prompt().message(&main, SelectionText::SelectBlock);
         return;
     }
     const QString blockId = main.SelectedNode.Id;
@@ -86,7 +87,7 @@ void export1Click(Tfrm_main &main)
     if (!prompt().question(&main, ExchangeText::CloseExcel))
         return;
     if (main.SelectedNode.type != NodeKind::Block) {
-        prompt().message(&main, ExchangeText::SelectBlock);
+        prompt().message(&main, SelectionText::SelectBlock);
         return;
     }
 

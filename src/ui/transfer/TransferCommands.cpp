@@ -2,6 +2,7 @@
 
 #include "app/Unit_main.h"
 #include "common/Prompt.h"
+#include "common/SelectionTexts.h"
 #include "link/SerialLink.h"
 #include "transfer/TransferJobs.h"
 #include "transfer/Unit_down.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-const QString SelectBlockOrPhone = QStringLiteral("Please select the Block or indoor phone!");
-const QString SelectBlock = QStringLiteral("Please select the Block !");
 const QString ClearRunName = QStringLiteral("ClearRun");
 
 double g_pacingScale = 1.0;
@@ -62,7 +61,7 @@ void tbtn_downClick(Tfrm_main &main)
 {
     // Without a node there is nothing to download.
     if (!main.TreeView1->currentItem() || main.SelectedNode.type <= NodeKind::Community) {
-        prompt().message(&main, SelectBlockOrPhone);
+        prompt().message(&main, SelectionText::SelectBlockOrPhone);
         return;
     }
     const QString nodeId = main.SelectedNode.Id;
@@ -90,7 +89,7 @@ void tbtn_downClick(Tfrm_main &main)
 void tbtn_readClick(Tfrm_main &main)
 {
     if (!main.TreeView1->currentItem() || main.SelectedNode.type != NodeKind::Block) {
-        prompt().message(&main, SelectBlock);
+        prompt().message(&main, SelectionText::SelectBlock);
         return;
     }
     const QString blockId = main.SelectedNode.Id;
