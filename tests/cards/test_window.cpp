@@ -407,14 +407,27 @@ private slots:
     }
 
     // Saving a stored card while another phone is selected moves it there.
+    // Saving a stored card for another phone or with other floors moves it only when the user
+    // says so; Cancel keeps it as stored.
     void savingAStoredCardMovesIt()
     {
         saveCard(PhoneA1, "123", {"1"});
+        ScriptedPrompt prompt;
+        prompt.answers << false << true;
         select(PhoneB1);
         window->Edit_card->setText("123");
         QCOMPARE(window->Label4->text(), QString("already exist"));
         tick(*window, {"8"});
         window->tbtn_sava->click();
+        const QString question = "question: The card 0000000123 is stored for Block A->0101 with "
+                                 "the floors 1.\nSave it for Block B->0101 with the floors 8?";
+        QCOMPARE(prompt.shown, QStringList{question});
+        QCOMPARE(storedCard("0000000123"), PhoneA1 + " 0001" + QString(14, u'0'));
+        QCOMPARE(window->statusPanel1->text(), QString("0000000123 is kept as stored."));
+        QCOMPARE(window->Edit_card->text(), QString("0000000123"));
+
+        window->tbtn_sava->click();
+        QCOMPARE(prompt.shown, (QStringList{question, question}));
         QCOMPARE(storedCard("0000000123"), PhoneB1 + " 0080" + QString(14, u'0'));
         QCOMPARE(listTexts(window->ListView1), QStringList{"0000000123"});
         select(PhoneA1);
@@ -506,6 +519,32 @@ private slots:
             QByteArray::fromHex("0102000F00000000000000");
         QCOMPARE(sim->requests().first().toHex(), expected.toHex());
         QCOMPARE(storedCard("0087654321").isEmpty(), false); // stays saved either way
+    }
+
+    // A stored card that the reader fills in, with the list of another block on screen (no
+    // floor ticked): Down registers the card as it is stored, and neither the directory nor the
+    // door station loses its floors or owner.
+    void downSendsAStoredCardAsStored()
+    {
+        ScriptedPrompt prompt;
+        saveCard(PhoneA2, "87654321", {"1", "2", "3", "4"});
+        const QString before = storedCard("0087654321");
+        const int sequence = nextLoginSequence(programCardLoginState().LoginSequence);
+        select(PhoneB1);
+        editMode();
+        QVERIFY(sim->sendCardReport(87654321, 0x21).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(window->Edit_card->text(), QString("0087654321"), Timeout);
+        QVERIFY(ticked(*window).isEmpty());
+        window->tbtn_down->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->Label4->text(), QString("Login succeed !"), Timeout);
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(storedCard("0087654321"), before);
+        // Room 0102 of block A and floors 1 to 4, as stored.
+        const QByteArray expected =
+            QByteArray::fromHex("EE000100015A000005397FB1") +
+            QByteArray::fromHex(QByteArray::number(sequence, 16).rightJustified(4, '0')) +
+            QByteArray::fromHex("0102000F00000000000000");
+        QCOMPARE(sim->requests().last().toHex(), expected.toHex());
     }
 
     // Refused before anything is saved or sent.

@@ -2,7 +2,8 @@
 
 // A directory in a temporary file for the core tests of directory editing.
 //
-// Community 0001 has blocks 0001 to 0003; community 0003 has none.
+// Community 0001 has blocks 0001 to 0003; community 0003 has none. Blocks have 64 floors above
+// ground unless said otherwise; indoor phones are on floor 1.
 // Block 00010001 (18 floors above, 2 below; password 1357, ring 3): rooms 0101 "tom" on
 //   distributor 2 port 3, and 0102 "Baker" on distributor 3 port 2.
 // Block 00010002: 40 host names with the initial A, in both cases (A1..A20, a21..a40).
@@ -17,7 +18,9 @@
 inline NodeRow coreNode(const QString &id, int type, const QString &name,
                         const QString &distributor = "1", const QString &port = "1")
 {
-    NodeRow row{id, id.right(4), type, name, name, distributor, port, "6824", "1", "0", "0"};
+    // Blocks have 64 floors above ground, indoor phones are on floor 1.
+    const QString up = type == NodeKind::Block ? "64" : type == NodeKind::IndoorPhone ? "1" : "0";
+    NodeRow row{id, id.right(4), type, name, name, distributor, port, "6824", "1", up, "0"};
     if (type == NodeKind::IndoorPhone)
         row.cn_name = row.EquipNum;
     return row;

@@ -186,7 +186,7 @@ private slots:
             QCOMPARE(prompt->shown.takeLast(), QString("message: Number of floors out of range !"));
             retype(dialog->Edit_up, "20");
             click(dialog->Button1);
-            QCOMPARE(prompt->shown.takeLast(), QString("error: '' is not a valid integer value"));
+            QCOMPARE(prompt->shown.takeLast(), QString("message: '' is not a valid integer value"));
             retype(dialog->Edit_down, "2");
             retype(dialog->Edit_No, "2");
             click(dialog->Button1);
@@ -218,8 +218,8 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QString("Single input"));
             QCOMPARE(dialog->Label1->text(), QString("Host Name"));
             QCOMPARE(dialog->Label2->text(), QString("Indoor Phone "));
-            // Next room, next port after distributor 1 port 1, the block's password and ring.
-            QCOMPARE(dialog->fields(), (IndoorPhoneFields{"", "0202", "1", "1", "2", "6824", "1"}));
+            // Next room, next port after distributor 1 port 3, the block's password and ring.
+            QCOMPARE(dialog->fields(), (IndoorPhoneFields{"", "0202", "1", "1", "4", "6824", "1"}));
 
             // A digit cannot begin a host name.
             QTest::keyClicks(dialog->Users_name, "1adams");
@@ -266,7 +266,7 @@ private slots:
         window->IndoorphoneClick();
         QCOMPARE(prompt->shown, QStringList());
         // The room is padded into a twelve-character Id.
-        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Tom", "1", "2",
+        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Tom", "1", "4",
                                                "6824", "1", "5", "0"}));
         QCOMPARE(childTexts(tree(), item("00010001")),
                  (QStringList{"0101", "0102", "0201", "0301"}));
@@ -285,7 +285,7 @@ private slots:
             {"00010001", 2}, {"00010002", 8}, {"00019999", 4}};
         QList<QStringList> offered;
         for (const auto &[blockId, columns] : blocks) {
-            Tfrm_addindoor dialog(store(), blockId, window.get());
+            Tfrm_addindoor dialog(store(), blockId, {}, window.get());
             FloorBlockId = blockId;
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -425,7 +425,7 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->Label1->text(), QString("Host Name "));
             QCOMPARE(dialog->fields(),
-                     (IndoorPhoneFields{"Baker", "0102", "1", "1", "1", "6824", "1"}));
+                     (IndoorPhoneFields{"Baker", "0102", "1", "1", "2", "6824", "1"}));
             QCOMPARE(FloorBlockId, QString("00010001"));
             // 101 is room 0101, which Adams has.
             retype(dialog->room_number, "101");
@@ -434,7 +434,12 @@ private slots:
                 prompt->shown.takeLast(),
                 QString("message: Indoor Phone already exists, please re-enter oter Number !"));
             retype(dialog->room_number, "301");
+            // Port 3 is Clark's.
             dialog->mode_port->setCurrentText("3");
+            click(dialog->phone_ok);
+            QCOMPARE(prompt->shown.takeLast(),
+                     QString("message: The Port No.  already Used, please change !"));
+            dialog->mode_port->setCurrentText("4");
             retype(dialog->password, "12ab34");
             QCOMPARE(dialog->password->text(), QString("1234"));
             click(dialog->phone_ok);
@@ -443,7 +448,7 @@ private slots:
         window->remendClick();
         QCOMPARE(prompt->shown, QStringList());
         QVERIFY(row("000100010102").Id.isEmpty());
-        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Baker", "1", "3",
+        QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Baker", "1", "4",
                                                "1234", "1", "1", "0"}));
         // Selected again at its new place among its siblings.
         QCOMPARE(nodeRecord(tree()->currentItem()).Id, QString("000100010301"));
@@ -455,9 +460,9 @@ private slots:
         select("00010001");
         prompt->answers << true << false;
         window->deleteClick();
-        QCOMPARE(prompt->shown,
-                 (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
-                              "question: " + DirectoryCommands::DeleteBlockQuestion}));
+        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
+                                             "question: " + DirectoryCommands::DeleteBlockQuestion +
+                                                 "\n3 indoor phones are deleted with it."}));
         QCOMPARE(*store().countIndoorPhones("00010001"), 3);
         QVERIFY(item("00010001"));
 
@@ -493,6 +498,126 @@ private slots:
         window->deleteClick();
         QCOMPARE(prompt->shown.size(), 1);
         QCOMPARE(row("000100010201").Username, QString("Clark"));
+    }
+
+    // The cards of a deleted indoor phone go with it, and the question says how many: a phone
+    // made later with the same room must not open the door with a former resident's card.
+    void deletingAPhoneTakesItsCards()
+    {
+        QVERIFY(store().insertCard({"0000000007", "000100010201", "000000000000000000"}).ok());
+        QVERIFY(store().insertCard({"0000000008", "000100010201", "000000000000000000"}).ok());
+        select("000100010201");
+        window->deleteClick();
+        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryCommands::DeleteQuestion +
+                                            "\n2 cards are deleted with it."});
+        QVERIFY(row("000100010201").Id.isEmpty());
+        QVERIFY(store().cardsBelow("00010001")->isEmpty());
+        QVERIFY(store()
+                    .insertNode(fixtureNode("000100010201", NodeKind::IndoorPhone, "0201",
+                                            "Stranger", "1", "3"))
+                    .ok());
+        QVERIFY(store().cardsOfOwner("000100010201")->isEmpty());
+    }
+
+    // Found by hand: a phone stored on distributor 254 (as matrix input used to make them) was
+    // shown as 253 and, with only its host name changed, stored on 253 over another phone's
+    // port. It is shown as stored and refused until mended; nothing is written meanwhile.
+    void editOfAPhoneOnDistributor254()
+    {
+        NodeRow onPort =
+            fixtureNode("000100010301", NodeKind::IndoorPhone, "0301", "Dora", "1", "1");
+        onPort.MacNO = "253";
+        NodeRow beyond =
+            fixtureNode("000100010302", NodeKind::IndoorPhone, "0302", "Eric", "1", "1");
+        beyond.MacNO = "254";
+        QVERIFY(store().insertNode(onPort).ok());
+        QVERIFY(store().insertNode(beyond).ok());
+        select(beyond.Id);
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->mode_number->text(), QString("254"));
+            retype(dialog->Users_name, "Erica");
+            click(dialog->phone_ok);
+            QCOMPARE(prompt->shown.takeLast(),
+                     QString("message: The Distributor \"254\" must be from 1 to 253 !"));
+            QVERIFY(dialog->isVisible());
+            // Down by the arrow: 253, whose port 1 Dora has.
+            dialog->mode_up->stepBy(-1);
+            QCOMPARE(dialog->mode_number->text(), QString("253"));
+            click(dialog->phone_ok);
+            QCOMPARE(prompt->shown.takeLast(),
+                     QString("message: The Port No.  already Used, please change !"));
+            dialog->reject();
+        });
+        window->remendClick();
+        QCOMPARE(prompt->shown, QStringList());
+        QCOMPARE(row(beyond.Id), beyond);
+        QCOMPARE(row(onPort.Id), onPort);
+    }
+
+    // Found by hand: after distributor 253 port 4, Single input proposed 254/3, showed 253/3 and
+    // stored a duplicate. It now proposes the first free port and shows what it proposes.
+    void singleInputAfterDistributor253()
+    {
+        NodeRow last = fixtureNode("000100010301", NodeKind::IndoorPhone, "0301", "Dora", "1", "4");
+        last.MacNO = "253";
+        QVERIFY(store().insertNode(last).ok());
+        select("00010001");
+        whenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->mode_number->text() + "/" + dialog->mode_port->currentText(),
+                     QString("1/4"));
+            retype(dialog->Users_name, "Fay");
+            click(dialog->phone_ok);
+            QVERIFY(!dialog->isVisible());
+        });
+        window->IndoorphoneClick();
+        QCOMPARE(prompt->shown, QStringList());
+        const NodeRow added = row("000100010302");
+        QCOMPARE(added.MacNO + "/" + added.MacPort, QString("1/4"));
+    }
+
+    // Pasting passes by the key rules; Confirm checks every field again.
+    void pastedValuesAreRefusedOnConfirm_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("host name") << "Users_name"
+                                   << "-Ob'x 12"
+                                   << "The Host Name \"-Ob'x 12\" must begin with a letter !";
+        QTest::newRow("password") << "password"
+                                  << "-Ob'"
+                                  << "The Password \"-Ob'\" must have 4 digits !";
+        QTest::newRow("empty password") << "password"
+                                        << ""
+                                        << "The Password \"\" must have 4 digits !";
+        QTest::newRow("empty room") << "room_number"
+                                    << ""
+                                    << "The Indoor Phone number \"\" must have 1 to 4 digits !";
+    }
+    void pastedValuesAreRefusedOnConfirm()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        select("00010001");
+        const DirectoryTree before = *store().readTree();
+        whenModalShown([&](QDialog *shown) {
+            retype(shown->findChild<QLineEdit *>("Users_name"), "Fay");
+            auto *edit = shown->findChild<QLineEdit *>(field);
+            edit->clear();
+            edit->insert(pasted); // as a paste puts it in, past the key rules
+            QCOMPARE(edit->text(), pasted);
+            click(shown->findChild<QPushButton *>("phone_ok"));
+            QCOMPARE(prompt->shown.takeLast(), "message: " + message);
+            QVERIFY(shown->isVisible());
+            shown->reject();
+        });
+        window->IndoorphoneClick();
+        QCOMPARE(*store().readTree(), before);
     }
 
     void matrixInputFillsTheBlock()
@@ -533,7 +658,8 @@ private slots:
         QCOMPARE(nodeRecord(blockB->child(19)).Username, QString("A20"));
         QCOMPARE(window->SelectedNode.Id, QString("00010002"));
 
-        // Again over part of it: the rooms that exist are skipped, and the user is told.
+        // Again over part of it: its host names start again at A1, so every room is refused,
+        // listed, and nothing is written.
         whenModalShown([&](QDialog *shown) {
             auto *dialog = qobject_cast<Tfrm_equipeach *>(shown);
             retype(dialog->phone_number1, "0401");
@@ -542,10 +668,13 @@ private slots:
             click(dialog->Madd_ok);
         });
         window->addbatchClick();
-        QCOMPARE(prompt->shown, QStringList{"message: " + DirectoryTexts::matrixSkipped(4)});
-        QCOMPARE(*store().countIndoorPhones("00010002"), 22);
-        QCOMPARE(blockB->childCount(), 22);
-        QCOMPARE(row("000100020601").Username, QString("A5"));
+        QCOMPARE(prompt->shown.size(), 1);
+        QVERIFY2(prompt->shown.first().startsWith(
+                     "message: 6 of the 6 indoor phones cannot be created:\n"
+                     "0401  hostname \"A1\" is used by indoor phone 0101 of the block\n"),
+                 qPrintable(prompt->shown.first()));
+        QCOMPARE(*store().countIndoorPhones("00010002"), 20);
+        QCOMPARE(blockB->childCount(), 20);
     }
 
     // 250 phones are inserted while the windows keep being painted and a progress window shows

@@ -9,7 +9,7 @@ QString verdict(const Result<Refusal> &result)
 {
     if (!result)
         return "error: " + result.error();
-    return result->value_or(QString());
+    return result->has_value() ? (*result)->message : QString();
 }
 
 MatrixPlan plan(const MatrixFields &fields)
@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("typed without leading zeros") << rectangle("101", "1204") << tall << "";
         QTest::newRow("no phones per floor")
             << rectangle("0101", "0104", "0") << tall
-            << "Indoor phone numbers on each floor must be at least 1 !";
+            << "The Indoor phone numbers on each floor \"0\" must be at least 1 !";
         QTest::newRow("phones per floor not a number")
             << rectangle("0101", "0104", "x") << tall << "error: 'x' is not a valid integer value";
         QTest::newRow("letter in a room number")
@@ -135,9 +135,16 @@ private slots:
         QTest::newRow("sign in a room number")
             << rectangle("-101", "1204") << tall << "error: '-1' is not a valid integer value";
         QTest::newRow("first distributor beyond 253")
-            << distributor254 << tall << "The Distributor must be from 1 to 253 !";
+            << distributor254 << tall << "The Distributor \"254\" must be from 1 to 253 !";
         QTest::newRow("last port beyond 4")
-            << port5 << tall << "The last Port No. must be from 1 to 4 !";
+            << port5 << tall << "The last Port No. \"5\" must be from 1 to 4 !";
+        MatrixFields pastedPassword;
+        pastedPassword.password = "12a'";
+        QTest::newRow("password pasted with signs")
+            << pastedPassword << tall << "The Password \"12a'\" must have 4 digits !";
+        MatrixFields ring0;
+        ring0.ring = "0";
+        QTest::newRow("ring 0") << ring0 << tall << "The Ring type \"0\" must be from 1 to 3 !";
         QTest::newRow("distributor not a number")
             << badDistributor << tall << "error: '' is not a valid integer value";
     }
@@ -229,22 +236,80 @@ private slots:
         QCOMPARE(rows.last().Username, QString("G250"));
     }
 
-    void insertionSkipsExistingRoomsInOneUnit()
+    // Every room is checked against the block's phones and the rooms before it, before
+    // anything is written. Block A has rooms 0101 (tom, 2/3) and 0102 (Baker, 3/2).
+    void planRefusesWhatTheBlockHasAlready()
     {
         CoreFixture f;
-        // Block A has rooms 0101 and 0102 already.
+        MatrixFields fields = rectangle("0101", "0104");
+        fields.firstDistributor = "2";
+        const BlockRoster roster = *BlockRoster::load(f.store, "00010001");
+        const QList<MatrixVerdict> verdicts =
+            planMatrix(roster, generateMatrix("00010001", plan(fields), {18, 2}));
+        QStringList seen;
+        for (const MatrixVerdict &verdict : verdicts)
+            seen << verdict.row.EquipNum + "  " +
+                        (verdict.accepted() ? QString("ok") : verdict.refusal->reason());
+        QCOMPARE(seen, (QStringList{"0101  room \"0101\" is used by another indoor phone of the "
+                                    "block",
+                                    "0102  room \"0102\" is used by another indoor phone of the "
+                                    "block",
+                                    "0103  port \"2/3\" is used by indoor phone 0101 of the block",
+                                    "0104  ok"}));
+        QCOMPARE(DirectoryTexts::matrixRefused(verdicts.mid(0, 3), 4, 1, 2),
+                 QString("3 of the 4 indoor phones cannot be created:\n"
+                         "0101  room \"0101\" is used by another indoor phone of the block\n"
+                         "0102  room \"0102\" is used by another indoor phone of the block\n"
+                         "... and 1 more.\n"
+                         "Create the other 1?"));
+    }
+
+    // A second matrix input on the same block: its host names start again at A1, so every
+    // room is refused instead of doubling the names; distributors 254 and 255 are refused.
+    void secondMatrixAndDistributorsPast253()
+    {
+        CoreFixture f;
+        const BlockRoster empty(**f.store.nodeById("00010003"));
+        BlockRoster full = empty;
+        const QList<NodeRow> first =
+            generateMatrix("00010003", plan(rectangle("0201", "0204")), {64, 0});
+        for (const NodeRow &row : first)
+            full.put(row);
+        const QList<MatrixVerdict> again =
+            planMatrix(full, generateMatrix("00010003", plan(rectangle("0301", "0304")), {64, 0}));
+        for (const MatrixVerdict &verdict : again)
+            QCOMPARE(verdict.refusal->clash, Violation::HostNameUsed);
+
+        MatrixFields from253 = rectangle("0201", "0312");
+        from253.firstDistributor = "253";
+        const QList<MatrixVerdict> verdicts =
+            planMatrix(empty, generateMatrix("00010003", plan(from253), {64, 0}));
+        QCOMPARE(verdicts.size(), 12);
+        int accepted = 0;
+        for (const MatrixVerdict &verdict : verdicts) {
+            if (verdict.accepted()) {
+                ++accepted;
+                QCOMPARE(verdict.row.MacNO, QString("253"));
+            } else {
+                QCOMPARE(verdict.refusal->field, NodeField::Distributor);
+            }
+        }
+        QCOMPARE(accepted, 4);
+    }
+
+    void insertionIsOneUnit()
+    {
+        CoreFixture f;
         const QList<NodeRow> rows =
-            generateMatrix("00010001", plan(rectangle("0101", "0104")), {18, 2});
+            generateMatrix("00010001", plan(rectangle("0103", "0104")), {18, 2});
         QStringList told;
-        const auto outcome = insertMatrix(f.store, rows, [&](const NodeRow &row, bool inserted) {
-            told << row.EquipNum + (inserted ? "+" : "-");
-        });
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
-        QCOMPARE(*outcome, (MatrixOutcome{2, 2}));
-        QCOMPARE(told, (QStringList{"0101-", "0102-", "0103+", "0104+"}));
-        QCOMPARE(**f.store.nodeById("000100010101"), coreNode("000100010101", 2, "tom", "2", "3"));
+        const auto inserted =
+            insertMatrix(f.store, rows, [&](const NodeRow &row) { told << row.EquipNum; });
+        QVERIFY2(inserted.ok(), qPrintable(inserted.error()));
+        QCOMPARE(*inserted, 2);
+        QCOMPARE(told, (QStringList{"0103", "0104"}));
         const NodeRow stored = **f.store.nodeById("000100010103");
-        QCOMPARE(stored.Username, QString("A3"));
+        QCOMPARE(stored.Username, QString("A1"));
         QCOMPARE(stored.upfloor, QString("-2"));
         QCOMPARE(stored.downfloor, QString("0"));
     }

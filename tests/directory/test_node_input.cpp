@@ -9,13 +9,12 @@ QString verdict(const Result<Refusal> &result)
 {
     if (!result)
         return "error: " + result.error();
-    return result->value_or(QString());
+    return result->has_value() ? (*result)->message : QString();
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(IndoorPhoneFields)
-Q_DECLARE_METATYPE(IndoorPhoneInitial)
 Q_DECLARE_METATYPE(BlockFields)
 
 class TestNodeInput : public QObject
@@ -63,13 +62,13 @@ private slots:
     {
         QTest::addColumn<QString>("block");
         QTest::addColumn<IndoorPhoneFields>("fields");
-        QTest::addColumn<IndoorPhoneInitial>("initial");
+        QTest::addColumn<QString>("edited"); // the phone being edited; empty when adding
         QTest::addColumn<QString>("expected");
 
         const QString a = "00010001", b = "00010002", c = "00010003";
-        const IndoorPhoneInitial adding{"", "0301", "7", "1"}; // as proposed for a new phone
-        const IndoorPhoneInitial editingTom{"tom", "0101", "2", "3"};
-        const IndoorPhoneInitial editingA1{"A1", "0101", "50", "1"};
+        const QString adding;
+        const QString editingTom = "000100010101";
+        const QString editingA1 = "000100020101";
         auto phone = [](QString host, QString room, QString distributor, QString port) {
             return IndoorPhoneFields{host, room, "1", distributor, port, "6824", "2"};
         };
@@ -90,8 +89,7 @@ private slots:
             << "Have exceeded the number of Host name's first letter is a !";
         QTest::newRow("39 with the initial allow one more")
             << c << phone("Anna", "0301", "7", "1") << adding << "";
-        QTest::newRow("unchanged host name skips its checks")
-            << b << phone("A1", "0101", "50", "1") << editingA1 << "";
+        QTest::newRow("unchanged phone") << b << phone("A1", "0101", "50", "1") << editingA1 << "";
         QTest::newRow("renamed phone keeps its place among the 40")
             << b << phone("Anna", "0101", "50", "1") << editingA1 << "";
         QTest::newRow("a change of case only is the same phone")
@@ -101,43 +99,162 @@ private slots:
             << "Indoor Phone already exists, please re-enter oter Number !";
         QTest::newRow("own room typed without leading zeros")
             << a << phone("tom", "101", "2", "3") << editingTom << "";
-        QTest::newRow("room with a letter") << a << phone("Zed", "10a", "7", "1") << adding
-                                            << "The Indoor Phone number must have 1 to 4 digits !";
+        QTest::newRow("renumbered onto another phone's room")
+            << a << phone("tom", "102", "2", "3") << editingTom
+            << "Indoor Phone already exists, please re-enter oter Number !";
         QTest::newRow("distributor port used in the block")
             << a << phone("Zed", "0301", "2", "3") << adding
             << "The Port No.  already Used, please change !";
         QTest::newRow("distributor port used only in another block")
             << c << phone("Zed", "0301", "2", "3") << adding << "";
-        QTest::newRow("unchanged distributor port skips its check")
+        QTest::newRow("own distributor port")
             << a << phone("tom", "0101", "2", "3") << editingTom << "";
         QTest::newRow("distributor that is not a number")
-            << a << phone("Zed", "0301", "", "1") << adding
-            << "error: '' is not a valid integer value";
-        QTest::newRow("distributor beyond 253") << a << phone("Zed", "0301", "254", "1") << adding
-                                                << "The Distributor must be from 1 to 253 !";
+            << a << phone("Zed", "0301", "", "1") << adding << "'' is not a valid integer value";
     }
     void indoorPhoneChecks()
     {
         QFETCH(QString, block);
         QFETCH(IndoorPhoneFields, fields);
-        QFETCH(IndoorPhoneInitial, initial);
+        QFETCH(QString, edited);
         QFETCH(QString, expected);
         CoreFixture f;
-        QCOMPARE(verdict(checkIndoorPhone(f.store, block, fields, initial)), expected);
+        QCOMPARE(verdict(checkIndoorPhone(f.store, block, fields, edited)), expected);
     }
 
-    // An unchanged phone is confirmed without asking the store; a changed one whose query fails
-    // is an error, never a pass.
-    void unchangedPhoneNeedsNoQuery()
+    // Every field's rule, whatever was typed or pasted, checked again on Confirm: one line
+    // naming the field, the value and the rule. Block A has 18 floors above and 2 below.
+    void refusedValues_data()
     {
+        QTest::addColumn<IndoorPhoneFields>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
+        const IndoorPhoneFields good{"Zed", "0301", "1", "7", "1", "6824", "2"};
+        auto with = [&good](QString IndoorPhoneFields::*field, const QString &value) {
+            IndoorPhoneFields fields = good;
+            fields.*field = value;
+            return fields;
+        };
+        using F = IndoorPhoneFields;
+        QTest::newRow("host name pasted with signs")
+            << with(&F::hostName, "-Ob'x 12")
+            << "The Host Name \"-Ob'x 12\" must begin with a letter !"
+            << "hostname \"-Ob'x 12\" must begin with a letter";
+        QTest::newRow("host name with a quote")
+            << with(&F::hostName, "Ob'x")
+            << "The Host Name \"Ob'x\" may hold only letters, digits and blanks !"
+            << "hostname \"Ob'x\" may hold only letters, digits and blanks";
+        QTest::newRow("host name of 11 characters")
+            << with(&F::hostName, "Abcdefghijk")
+            << "The Host Name \"Abcdefghijk\" must have at most 10 characters !"
+            << "hostname \"Abcdefghijk\" must have at most 10 characters";
+        QTest::newRow("empty room")
+            << with(&F::roomNumber, "") << "The Indoor Phone number \"\" must have 1 to 4 digits !"
+            << "room \"\" must have 1 to 4 digits";
+        QTest::newRow("room 0") << with(&F::roomNumber, "0")
+                                << "The Indoor Phone number \"0\" must not be 0 !"
+                                << "room \"0\" must not be 0";
+        QTest::newRow("room with a letter")
+            << with(&F::roomNumber, "10a")
+            << "The Indoor Phone number \"10a\" must have 1 to 4 digits !"
+            << "room \"10a\" must have 1 to 4 digits";
+        QTest::newRow("distributor 254")
+            << with(&F::distributor, "254") << "The Distributor \"254\" must be from 1 to 253 !"
+            << "distributor \"254\" must be from 1 to 253";
+        QTest::newRow("distributor 0")
+            << with(&F::distributor, "0") << "The Distributor \"0\" must be from 1 to 253 !"
+            << "distributor \"0\" must be from 1 to 253";
+        QTest::newRow("no port chosen")
+            << with(&F::port, "") << "The Port No. \"\" must be from 1 to 4 !"
+            << "port \"\" must be from 1 to 4";
+        QTest::newRow("empty password")
+            << with(&F::password, "") << "The Password \"\" must have 4 digits !"
+            << "password \"\" must have 4 digits";
+        QTest::newRow("password pasted with signs")
+            << with(&F::password, "-Ob'") << "The Password \"-Ob'\" must have 4 digits !"
+            << "password \"-Ob'\" must have 4 digits";
+        QTest::newRow("password of three digits")
+            << with(&F::password, "123") << "The Password \"123\" must have 4 digits !"
+            << "password \"123\" must have 4 digits";
+        QTest::newRow("ring 4") << with(&F::ring, "4")
+                                << "The Ring type \"4\" must be from 1 to 3 !"
+                                << "ring \"4\" must be from 1 to 3";
+        QTest::newRow("floor above the block")
+            << with(&F::floor, "19")
+            << "The Floor \"19\" must be a floor of the block: -2 to -1 or 1 to 18 !"
+            << "floor \"19\" must be a floor of the block: -2 to -1 or 1 to 18";
+        QTest::newRow("floor below the block")
+            << with(&F::floor, "-3")
+            << "The Floor \"-3\" must be a floor of the block: -2 to -1 or 1 to 18 !"
+            << "floor \"-3\" must be a floor of the block: -2 to -1 or 1 to 18";
+        QTest::newRow("floor 0")
+            << with(&F::floor, "0")
+            << "The Floor \"0\" must be a floor of the block: -2 to -1 or 1 to 18 !"
+            << "floor \"0\" must be a floor of the block: -2 to -1 or 1 to 18";
+        QTest::newRow("lowest and highest floors pass") << with(&F::floor, "-2") << ""
+                                                        << "";
+        QTest::newRow("the highest floor passes") << with(&F::floor, "18") << ""
+                                                  << "";
+    }
+    void refusedValues()
+    {
+        QFETCH(IndoorPhoneFields, fields);
+        QFETCH(QString, message);
+        QFETCH(QString, reason);
+        CoreFixture f;
+        const Result<Refusal> verdict = checkIndoorPhone(f.store, "00010001", fields);
+        QVERIFY(verdict.ok());
+        QCOMPARE(verdict->has_value() ? (*verdict)->message : QString(), message);
+        QCOMPARE(verdict->has_value() ? (*verdict)->reason() : QString(), reason);
+    }
+
+    // A phone stored before these rules, on distributor 254, is shown as it is and refused
+    // until it is mended: it is never confirmed onto another phone's port. A store that cannot
+    // be read is an error, never a pass.
+    void storedValuesAreCheckedAgain()
+    {
+        CoreFixture f;
+        NodeRow old = coreNode("000100010201", NodeKind::IndoorPhone, "Old", "254", "1");
+        old.upfloor = "1";
+        QVERIFY(f.store.insertNode(old).ok());
+        IndoorPhoneFields renamed = indoorPhoneFieldsOf(old);
+        renamed.hostName = "Older";
+        QCOMPARE(verdict(checkIndoorPhone(f.store, "00010001", renamed, old.Id)),
+                 QString("The Distributor \"254\" must be from 1 to 253 !"));
+        renamed.distributor = "9";
+        QCOMPARE(verdict(checkIndoorPhone(f.store, "00010001", renamed, old.Id)), QString());
+
         DirectoryStore closed;
         const IndoorPhoneFields tom{"tom", "0101", "1", "2", "3", "6824", "2"};
-        QCOMPARE(verdict(checkIndoorPhone(closed, "00010001", tom, {"tom", "0101", "2", "3"})),
-                 QString());
-        const Result<Refusal> renamed =
-            checkIndoorPhone(closed, "00010001", tom, {"Tim", "0101", "2", "3"});
-        QVERIFY(!renamed.ok());
-        QVERIFY(!renamed.error().isEmpty());
+        QVERIFY(!checkIndoorPhone(closed, "00010001", tom, "000100010101").ok());
+    }
+
+    // The 251st phone of a block is refused, however it comes.
+    void aBlockHoldsAt250Phones()
+    {
+        CoreFixture f;
+        QVERIFY(f.store
+                    .inTransaction([&]() -> Status {
+                        for (int i = 0; i < 248; ++i) {
+                            const QString host = QChar(u'B' + i % 24) + QString::number(i);
+                            NodeRow row = coreNode(
+                                "00010001" + QString::number(1000 + i), NodeKind::IndoorPhone, host,
+                                QString::number(100 + i / 4), QString::number(i % 4 + 1));
+                            row.upfloor = "1";
+                            if (Status added = f.store.insertNode(row); !added)
+                                return added;
+                        }
+                        return Status::success();
+                    })
+                    .ok());
+        const IndoorPhoneFields last{"Zed", "0301", "1", "7", "1", "6824", "2"};
+        QCOMPARE(verdict(checkIndoorPhone(f.store, "00010001", last)),
+                 QString("Indoor phone count can not be more than 250 !"));
+        // Editing one of the 250 is not adding one.
+        QCOMPARE(
+            verdict(checkIndoorPhone(f.store, "00010001",
+                                     {"tom", "0101", "1", "2", "3", "6824", "2"}, "000100010101")),
+            QString());
     }
 
     void blockChecks_data()
@@ -157,9 +274,9 @@ private slots:
         QTest::newRow("negative count") << BlockFields{"B", "0004", "-1", "0"} << "0004"
                                         << "Number of floors out of range !";
         QTest::newRow("empty count") << BlockFields{"B", "0004", "", "0"} << "0004"
-                                     << "error: '' is not a valid integer value";
+                                     << "'' is not a valid integer value";
         QTest::newRow("letters below") << BlockFields{"B", "0004", "64", "x"} << "0004"
-                                       << "error: 'x' is not a valid integer value";
+                                       << "'x' is not a valid integer value";
         QTest::newRow("door station used in the community")
             << BlockFields{"B", "2", "64", "0"} << "0004"
             << "Door Station 0002 already exists in this community, please enter another number !";
@@ -167,10 +284,12 @@ private slots:
                                          << "";
         QTest::newRow("five digits, before the floors")
             << BlockFields{"B", "12345", "65", "0"} << "0004"
-            << "The Door Station number must have 1 to 4 digits !";
+            << "The Door Station number \"12345\" must have 1 to 4 digits !";
         QTest::newRow("letters in the number")
             << BlockFields{"B", "A1", "64", "0"} << "0004"
-            << "The Door Station number must have 1 to 4 digits !";
+            << "The Door Station number \"A1\" must have 1 to 4 digits !";
+        QTest::newRow("empty number") << BlockFields{"B", "", "64", "0"} << "0004"
+                                      << "The Door Station number \"\" must have 1 to 4 digits !";
     }
     void blockChecks()
     {
@@ -179,6 +298,24 @@ private slots:
         QFETCH(QString, expected);
         CoreFixture f;
         QCOMPARE(verdict(checkBlock(f.store, "0001", fields, initial)), expected);
+    }
+
+    // A block keeps the floors of its indoor phones: room 0101 is on floor 1 of block A, so
+    // the block needs one floor above ground; one below it is on floor -2 once moved there.
+    void blockFloorsKeepItsPhones()
+    {
+        CoreFixture f;
+        QCOMPARE(verdict(checkBlock(f.store, "0001", {"A", "0001", "1", "0"}, "0001", "00010001")),
+                 QString());
+        QCOMPARE(verdict(checkBlock(f.store, "0001", {"A", "0001", "0", "2"}, "0001", "00010001")),
+                 QString("The +Floor count \"0\" must be at least 1: indoor phone 0101 is on "
+                         "floor 1 !"));
+        NodeRow low = coreNode("000100010150", NodeKind::IndoorPhone, "Low", "9", "1");
+        low.upfloor = "-2";
+        QVERIFY(f.store.insertNode(low).ok());
+        QCOMPARE(verdict(checkBlock(f.store, "0001", {"A", "0001", "18", "1"}, "0001", "00010001")),
+                 QString("The - Floor count \"1\" must be at least 2: indoor phone 0150 is on "
+                         "floor -2 !"));
     }
 
     void communityNumberChecks()
@@ -190,7 +327,10 @@ private slots:
                  QString("Community 0003 already exists, please enter another number !"));
         // The ten-thousandth community would not fit its Id group.
         QCOMPARE(verdict(checkNodeNumber(f.store, NodeKind::Community, {}, "10000", "10000")),
-                 QString("The community number must have 1 to 4 digits !"));
+                 QString("The Community number \"10000\" must have 1 to 4 digits !"));
+        // A new community has no number of its own to keep.
+        QCOMPARE(verdict(checkNodeNumber(f.store, NodeKind::Community, {}, "1", {})),
+                 QString("Community 0001 already exists, please enter another number !"));
     }
 
     void rowsFromConfirmedValues()

@@ -80,6 +80,7 @@ private slots:
         QTest::newRow("refused row not skipped")
             << QStringList{"import", "00010001", "bad.csv"} << 1
             << QString::fromUtf8("data error ,is ignored？\n"
+                                 "Row 2: ring \"loud\" must be from 1 to 3\n"
                                  "Import of data stopped: nothing was imported, the block is "
                                  "unchanged.\n");
         QTest::newRow("missing arguments") << QStringList{"import", "00010001"} << 2 << "";
@@ -107,7 +108,9 @@ private slots:
                                                             "102,Eve,1,1,2,6824,1\n"),
                                            "--skip-bad-rows"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QString::fromUtf8("data error ,is ignored？\nImport of data finish!\n"));
+        QCOMPARE(run.out, QString::fromUtf8("data error ,is ignored？\n"
+                                            "Row 2: ring \"loud\" must be from 1 to 3\n"
+                                            "Import of data finish!\n"));
         QVERIFY(tree().contains("000100010102  0102  (Eve)"));
         QVERIFY(!tree().contains("Dale"));
     }

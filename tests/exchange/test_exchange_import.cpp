@@ -30,8 +30,8 @@ NodeRow node(const QString &id, int type, const QString &host = {}, const QStrin
     row.MacPort = port;
     row.pwd = password;
     row.ring = ring;
-    row.upfloor = floor;
-    row.downfloor = "0";
+    row.upfloor = type == NodeKind::Block ? QStringLiteral("64") : floor;
+    row.downfloor = type == NodeKind::Block ? QStringLiteral("8") : QStringLiteral("0");
     return row;
 }
 
@@ -89,7 +89,7 @@ private slots:
               // Inserted out of room order; the export sorts them.
               node("000100010110", NodeKind::IndoorPhone, "Clark", "64", "253", "4", "0007", "3"),
               node("000100010101", NodeKind::IndoorPhone, "Adams", "1", "1", "1", "0123", "1"),
-              node("000100010102", NodeKind::IndoorPhone, "o'Brien", "-2", "1", "2", "6824", "2")})
+              node("000100010102", NodeKind::IndoorPhone, "O Brien", "-2", "1", "2", "6824", "2")})
             QVERIFY(store.insertNode(row).ok());
         QVERIFY(store.insertCard({"0000012345", "000100010101", "000000000000000000"}).ok());
         oldPhones = phones(BlockA);
@@ -157,9 +157,19 @@ private slots:
         };
 
         QTest::newRow("rooms typed as numbers are filled to four digits")
-            << withTitles({sheetRow("101", "Adams", 1, 1), sheetRow("1", "Baker", 1, 2),
-                           sheetRow("12345", "Clark", 1, 3)})
-            << finished << "" << QStringList{"0001", "0101", "12345"};
+            << withTitles({sheetRow("101", "Adams", 1, 1), sheetRow("1", "Baker", 1, 2)})
+            << finished << "" << QStringList{"0001", "0101"};
+        {
+            // The 251st phone would not fit the block; initials vary, so that only the count
+            // refuses it.
+            QList<QStringList> data;
+            for (int i = 0; i < 251; ++i)
+                data << sheetRow(QString::number(1001 + i),
+                                 QChar(u'A' + i % 26) + QString::number(i), i / 4 + 1, i % 4 + 1);
+            QTest::newRow("251 rows")
+                << withTitles(data) << refused << "Indoor phone count can not be more than 250 !"
+                << unchanged;
+        }
         QTest::newRow("titles only empty the block")
             << withTitles({}) << finished << "" << QStringList{};
         {
@@ -234,15 +244,70 @@ private slots:
 
     void importedRowTakesTheCellsAsTheyAre()
     {
+        // Room and password typed as numbers are filled to four digits (0042 reads as 42).
         const Worksheet sheet =
-            sheetOf({{"7", "o'Hara", "-8", "253", "4", "0042", "3", "ignored column"}});
+            sheetOf({{"7", "O Hara", "-8", "253", "4", "42", "3", "ignored column"}});
         QCOMPARE(importSheet(store, BlockA, sheet).ending, ImportOutcome::Finished);
         const QList<NodeRow> stored = phones(BlockA);
         QCOMPARE(stored.size(), 1);
         NodeRow expected =
-            node("000100010007", NodeKind::IndoorPhone, "o'Hara", "-8", "253", "4", "0042", "3");
+            node("000100010007", NodeKind::IndoorPhone, "O Hara", "-8", "253", "4", "0042", "3");
         expected.cn_name = "0007";
         QCOMPARE(stored.first(), expected);
+    }
+
+    // A value that a door station cannot take refuses its row, with the reason, before
+    // anything is stored; the answer Cancel leaves the block as it was.
+    void valuesADoorStationRefuses_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("room of five digits") << 0 << "10101"
+                                             << "room \"10101\" must have 1 to 4 digits";
+        QTest::newRow("room 0") << 0 << "0"
+                                << "room \"0000\" must not be 0";
+        QTest::newRow("host name with signs") << 1 << "-Ob'x 12"
+                                              << "hostname \"-Ob'x 12\" must begin with a letter";
+        QTest::newRow("host name with a quote")
+            << 1 << "Ob'x"
+            << "hostname \"Ob'x\" may hold only letters, digits and blanks";
+        QTest::newRow("host name of 11 characters")
+            << 1 << "Abcdefghijk"
+            << "hostname \"Abcdefghijk\" must have at most 10 characters";
+        QTest::newRow("floor the block does not have")
+            << 2 << "65"
+            << "floor \"65\" must be a floor of the block: -8 to -1 or 1 to 64";
+        QTest::newRow("floor 0") << 2 << "0"
+                                 << "floor \"0\" must be a floor of the block: -8 to -1 or 1 to 64";
+        QTest::newRow("distributor 254") << 3 << "254"
+                                         << "distributor \"254\" must be from 1 to 253";
+        QTest::newRow("port 5") << 4 << "5"
+                                << "port \"5\" must be from 1 to 4";
+        QTest::newRow("password with letters") << 5 << "12a'"
+                                               << "password \"12a'\" must have 4 digits";
+        QTest::newRow("password of five digits") << 5 << "12345"
+                                                 << "password \"12345\" must have 4 digits";
+        QTest::newRow("ring 7") << 6 << "7"
+                                << "ring \"7\" must be from 1 to 3";
+    }
+    void valuesADoorStationRefuses()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QList<QStringList> data = {sheetRow("101", "Adams", 1, 1), sheetRow("102", "Baker", 1, 2)};
+        data[1][column] = value;
+        QStringList asked;
+        ImportHooks hooks;
+        hooks.skipRefusedRow = [&](int rowNumber, const QString &why) {
+            asked << QStringLiteral("%1: %2").arg(rowNumber).arg(why);
+            return false;
+        };
+        const ImportOutcome outcome = importSheet(store, BlockA, sheetOf(data), hooks);
+        QCOMPARE(outcome.ending, ImportOutcome::Cancelled);
+        QCOMPARE(asked, QStringList{"3: " + reason});
+        QCOMPARE(phones(BlockA), oldPhones);
     }
 
     void refusedRow_data()
@@ -266,11 +331,13 @@ private slots:
                                    sheetRow("103", "Clark", 1, 3)};
         data[1][6] = "loud"; // the ring column holds numbers only
         int asked = 0;
+        QString why;
         QList<int> done;
         ImportHooks hooks;
         if (answer >= 0)
-            hooks.skipRefusedRow = [&] {
+            hooks.skipRefusedRow = [&](int rowNumber, const QString &reason) {
                 ++asked;
+                why = QStringLiteral("row %1: %2").arg(rowNumber).arg(reason);
                 return answer == 1;
             };
         hooks.rowDone = [&](int n) {
@@ -280,6 +347,9 @@ private slots:
         const ImportOutcome outcome = importSheet(store, BlockA, sheetOf(data), hooks);
         QCOMPARE(int(outcome.ending), ending);
         QCOMPARE(asked, answer >= 0 ? 1 : 0);
+        // The title row is row 1, so the second data row is row 3.
+        if (answer >= 0)
+            QCOMPARE(why, QString("row 3: ring \"loud\" must be from 1 to 3"));
         QCOMPARE(done, answer == 1 ? (QList<int>{1, 2, 3}) : (QList<int>{1}));
         QCOMPARE(outcome.skipped, answer == 1 ? 1 : 0);
         QCOMPARE(outcome.imported, answer == 1 ? 2 : 0);

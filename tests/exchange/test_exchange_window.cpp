@@ -132,8 +132,10 @@ private slots:
         select(BlockA);
         window->importClick();
 
+        // The question says which row and why.
         QCOMPARE(prompt.shown,
-                 QStringList{QString::fromUtf8("question: data error ,is ignored？")});
+                 QStringList{QString::fromUtf8("question: data error ,is ignored？\n"
+                                               "Row 3: ring \"loud\" must be from 1 to 3")});
         QVERIFY(prompt.asked);
         QVERIFY(!prompt.mainEnabled);
         QVERIFY(prompt.loadingShown);
@@ -157,7 +159,8 @@ private slots:
             << "message: Host Name already exists, please re-enter oter name ,For example dale1";
         QTest::newRow("refused row cancelled")
             << QByteArray("101,Dale,2,1,1,0123,x\n") << false
-            << QString::fromUtf8("question: data error ,is ignored？");
+            << QString::fromUtf8("question: data error ,is ignored？\n"
+                                 "Row 2: ring \"x\" must be from 1 to 3");
         QTest::newRow("distributor no number") << QByteArray("101,Dale,2,one,1,0123,1\n") << true
                                                << "error: 'one' is not a valid integer value";
     }
@@ -256,7 +259,7 @@ private slots:
         QCOMPARE((*sheet)->rows.size(), 4);
         QCOMPARE((*sheet)->rows[0].join(u','),
                  QString("indoorphone,Username,Floor,MacNO,MacPort,Password,ring"));
-        QCOMPARE((*sheet)->rows[3].join(u','), QString("0201,Clark,-2,1,1,6824,1"));
+        QCOMPARE((*sheet)->rows[3].join(u','), QString("0201,Clark,-2,1,3,6824,1"));
     }
 
     void exportCancelledAtTheFileChoiceKeepsItsStatus()

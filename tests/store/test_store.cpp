@@ -433,6 +433,10 @@ private slots:
         QTest::newRow("gap is not reused") << QStringList{"1:1", "1:3"} << 1 << 4;
         QTest::newRow("highest distributor first") << QStringList{"1:4", "2:1", "10:2"} << 10 << 3;
         QTest::newRow("port above 4 rolls over") << QStringList{"5:7"} << 6 << 1;
+        // A door station addresses distributors up to 253: past it, the first free pair.
+        QTest::newRow("after 253 port 4, the first gap")
+            << QStringList{"1:1", "1:3", "253:4"} << 1 << 2;
+        QTest::newRow("after a stored 254, the first gap") << QStringList{"1:1", "254:2"} << 1 << 2;
     }
     void nextFreePort()
     {
@@ -546,7 +550,7 @@ private slots:
         // Deleting a block: its phones go first, then the block row is refused.
         execOnFile(m_file, {"CREATE TRIGGER keep BEFORE DELETE ON Tusers WHEN old.type = 1 "
                             "BEGIN SELECT RAISE(ABORT, 'block is kept'); END"});
-        Status deleted = store().deleteNode("00010002", NodeKind::Block);
+        const auto deleted = store().deleteNode("00010002");
         QVERIFY(!deleted.ok());
         QVERIFY2(deleted.error().contains("block is kept"), qPrintable(deleted.error()));
         QCOMPARE(store().readTree().value(), before);
@@ -580,28 +584,35 @@ private slots:
         QCOMPARE(ids(store().communities()), (QStringList{"0001", "0002"}));
     }
 
-    void deletingABlockTakesItsPhonesOnly()
+    // A node goes with everything below it and the cards of its indoor phones, so that no card
+    // is left to a phone made later with the same room; other blocks and communities keep theirs.
+    void deletingANodeTakesItsSubtreeAndCards()
     {
         addTwoCommunities();
         QVERIFY(store().insertCard({"0000000001", "000100020101", "AA"}).ok());
+        QVERIFY(store().insertCard({"0000000002", "001000020101", "AA"}).ok());
+        QCOMPARE(store().countBelow("00010002").value(), (SubtreeCount{0, 2, 1}));
+        QCOMPARE(store().countBelow("0001").value(), (SubtreeCount{2, 3, 1}));
 
-        Status deleted = store().deleteNode("00010002", NodeKind::Block);
+        const auto deleted = store().deleteNode("00010002");
         QVERIFY2(deleted.ok(), qPrintable(deleted.error()));
+        QCOMPARE(deleted.value(), (SubtreeCount{0, 2, 1}));
         QCOMPARE(ids(store().children("0001", NodeKind::Block)), QStringList{"00010001"});
         QCOMPARE(ids(store().children("0001", NodeKind::IndoorPhone)), QStringList{"000100010101"});
         QCOMPARE(ids(store().children("0010", NodeKind::IndoorPhone)), QStringList{"001000020101"});
-        QVERIFY(store().cardByNumber("0000000001")->has_value()); // cards stay
+        QVERIFY(!store().cardByNumber("0000000001")->has_value());
+        QVERIFY(store().cardByNumber("0000000002")->has_value());
 
-        // A community or an indoor phone loses only its own row.
-        QVERIFY(store().deleteNode("000100010101", NodeKind::IndoorPhone).ok());
-        QVERIFY(store().children("00010001", NodeKind::IndoorPhone)->isEmpty());
-        QVERIFY(store().deleteNode("0001", NodeKind::Community).ok());
-        QCOMPARE(store().nodeById("00010001")->value(), block("0001", "0001"));
-        QVERIFY(store().deleteNode("0042", NodeKind::Community).ok());
+        // A community goes with its blocks and phones; an Id nobody has is not an error.
+        QCOMPARE(store().deleteNode("0001").value(), (SubtreeCount{1, 1, 0}));
+        QVERIFY(!store().nodeById("00010001")->has_value());
+        QCOMPARE(store().deleteNode("0042").value(), SubtreeCount{});
 
         QCOMPARE(store().deleteIndoorPhones("00100002").value(), 1);
         QCOMPARE(store().deleteChildren("0010", NodeKind::Block).value(), 1);
         QCOMPARE(ids(store().communities()), QStringList{"0010"});
+        // Cards of phones replaced by an import or a read-back stay with their rooms.
+        QVERIFY(store().cardByNumber("0000000002")->has_value());
     }
 
     void quotesAreStoredAndFoundAsTyped()

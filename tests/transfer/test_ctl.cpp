@@ -128,7 +128,7 @@ private slots:
         phone.password = "1111";
         phone.ring = 2;
         phone.recordIndex = 1;
-        phone.floor = 0x83;
+        phone.floor = 0x82;
         sim->setPhones(Station, {phone});
         const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
         QCOMPARE(
@@ -142,7 +142,7 @@ private slots:
         const auto row = store.nodeById("000100020301");
         QVERIFY(row.ok() && row->has_value());
         QCOMPARE((**row).Username, QString("Nash"));
-        QCOMPARE((**row).upfloor, QString("-3"));
+        QCOMPARE((**row).upfloor, QString("-2"));
     }
 
     void clear_data()

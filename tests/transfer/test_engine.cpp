@@ -55,8 +55,9 @@ StoredPhone stored(const QString &host, const QString &room, quint8 floor, quint
     phone.nameIndex = static_cast<quint8>(host.at(0).toUpper().unicode() - 0x40);
     phone.hostName = host;
     phone.room = room;
-    phone.distributor = 3;
-    phone.port = 4;
+    // Each record on a port of its own, as a block's phones must be.
+    phone.distributor = static_cast<quint8>(3 + (index - 1) / 4);
+    phone.port = static_cast<quint8>((index - 1) % 4 + 1);
     phone.password = QStringLiteral("4321");
     phone.ring = 2;
     phone.recordIndex = index;
@@ -384,24 +385,24 @@ private slots:
     }
 
     // Records read back go under the block, replacing the phone with the same room; floors
-    // come back by sign and magnitude, out-of-range floors as 0.
+    // come back by sign and magnitude. A floor out of range reads as 0, which no block has:
+    // that record fails with its reason and is not stored half-valid.
     void readBack_data()
     {
         QTest::addColumn<bool>("clearBlock");
         QTest::addColumn<QStringList>("phones");
         QTest::newRow("keeping the block's phones")
-            << false
-            << QStringList{"0101 Adams -3", "0102 Baker 0", "0103 Clark -2", "0301 Kept 3"};
+            << false << QStringList{"0101 Adams -2", "0103 Clark 2", "0301 Kept 3"};
         QTest::newRow("clearing the block's phones")
-            << true << QStringList{"0101 Adams -3", "0102 Baker 0", "0103 Clark -2"};
+            << true << QStringList{"0101 Adams -2", "0103 Clark 2"};
     }
 
     void readBack()
     {
         QFETCH(bool, clearBlock);
         QFETCH(QStringList, phones);
-        sim->setPhones(Station, {stored("Adams", "0101", 0x83, 1), stored("Baker", "0102", 0x49, 2),
-                                 stored("Clark", "0103", 0x82, 3)});
+        sim->setPhones(Station, {stored("Adams", "0101", 0x82, 1), stored("Baker", "0102", 0x49, 2),
+                                 stored("Clark", "0103", 0x02, 3)});
         startReadBack(clearBlock);
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
 
@@ -416,13 +417,14 @@ private slots:
                               "reading the indoor phone ...", "reading the indoor phone ...",
                               "read all finish!"}));
         QCOMPARE(log->percents, (QStringList{"33%", "66%", "100%", "100%"}));
-        QCOMPARE(rowTexts(*engine),
-                 (QStringList{"2| success|1|0101|Adams", "2| success|2|0102|Baker",
-                              "2| success|3|0103|Clark"}));
+        QCOMPARE(rowTexts(*engine), (QStringList{"2| success|1|0101|Adams", "1| fail|2|0102|Baker",
+                                                 "2| success|3|0103|Clark"}));
+        QCOMPARE(engine->rows().at(1).problem,
+                 QString("floor \"0\" must be a floor of the block: -2 to -1 or 1 to 18"));
         QCOMPARE(blockPhones(), phones);
         const NodeRow adams = **store.nodeById("000100010101");
         QCOMPARE(adams, (NodeRow{"000100010101", "0101", NodeKind::IndoorPhone, "0101", "Adams",
-                                 "3", "4", "4321", "2", "-3", "0"}));
+                                 "3", "1", "4321", "2", "-2", "0"}));
     }
 
     // Read-back with clearing: the block keeps its phones while the door station is silent,

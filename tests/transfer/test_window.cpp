@@ -51,8 +51,9 @@ StoredPhone stored(const QString &host, const QString &room, quint16 index)
     phone.nameIndex = static_cast<quint8>(host.at(0).toUpper().unicode() - 0x40);
     phone.hostName = host;
     phone.room = room;
+    // Each record on a port of its own, as a block's phones must be.
     phone.distributor = 2;
-    phone.port = 3;
+    phone.port = static_cast<quint8>(index);
     phone.password = QStringLiteral("1111");
     phone.ring = 1;
     phone.recordIndex = index;
@@ -428,7 +429,7 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY2(prompt.shown[0].contains("999"), qPrintable(prompt.shown[0]));
         QVERIFY(sim->requests().isEmpty());
-        QVERIFY(store.deleteNode("00020001", NodeKind::Block).ok());
+        QVERIFY(store.deleteNode("00020001").ok());
     }
 
     // Read from the main window fills the block and selects it in the rebuilt tree.

@@ -109,7 +109,7 @@ private slots:
             << "000100010102"
             << "Indoor phone Information"
             << QStringList{"Host Name=Baker", "Indoor phone=0102", "Floor No.=1", "Distributor =1",
-                           "Port No.=1",      "Password=6824",     "Ring=1"};
+                           "Port No.=2",      "Password=6824",     "Ring=1"};
     }
     void panelPerKind()
     {

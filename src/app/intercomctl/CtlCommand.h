@@ -42,6 +42,7 @@ int badArguments(CtlContext &context, const QString &message);
 // The commands of each area, gathered by main().
 QList<CtlCommand> frameCommands();
 QList<CtlCommand> storeCommands();
+QList<CtlCommand> directoryCommands();
 QList<CtlCommand> transferCommands();
 QList<CtlCommand> exchangeCommands();
 QList<CtlCommand> cardCommands();

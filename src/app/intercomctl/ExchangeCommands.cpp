@@ -7,6 +7,7 @@
 
 #include "common/ProgramFolder.h"
 #include "common/SelectionTexts.h"
+#include "directory/DirectoryAudit.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/ExchangeTexts.h"
 #include "exchange/SheetImport.h"
@@ -68,8 +69,9 @@ int importCommand(CtlContext &context)
         return said(context, ExchangeText::ImportError, ExitCode::Failure);
 
     ImportHooks hooks;
-    hooks.skipRefusedRow = [&] {
-        context.out << ExchangeText::RowRefused << Qt::endl;
+    hooks.skipRefusedRow = [&](int rowNumber, const QString &reason) {
+        context.out << ExchangeText::RowRefused << '\n'
+                    << ExchangeText::refusedRow(rowNumber, reason) << Qt::endl;
         return skipBadRows;
     };
     const ImportOutcome outcome = importSheet(store, args[0], **sheet, hooks);
@@ -137,7 +139,17 @@ int restoreCommand(CtlContext &context)
         context.err << "intercomctl: " << safety.error() << Qt::endl;
         return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
     }
-    return said(context, ExchangeText::RecoverSuccess, ExitCode::Success);
+    said(context, ExchangeText::RecoverSuccess, ExitCode::Success);
+    // The restored directory may hold what a door station refuses: listed as check lists it.
+    const auto audit = auditDirectory(store);
+    if (!audit)
+        return failed(context, audit.error());
+    if (!audit->violations.isEmpty()) {
+        for (const Violation &violation : audit->violations)
+            context.out << violation.line() << '\n';
+        context.out << audit->summary() << Qt::endl;
+    }
+    return ExitCode::Success;
 }
 
 } // namespace

@@ -13,6 +13,7 @@ QList<CtlCommand> allCommands()
     QList<CtlCommand> commands;
     commands += frameCommands();
     commands += storeCommands();
+    commands += directoryCommands();
     commands += transferCommands();
     commands += exchangeCommands();
     commands += cardCommands();

@@ -2,12 +2,12 @@
 
 #include "link/Unit_funcs.h"
 #include "store/DirectoryStore.h"
+#include "store/NodeId.h"
 
 namespace {
 
-constexpr int FloorsBelow = 8;
-constexpr int FloorsAbove = 64;
-constexpr int BlockIdLength = 8;
+constexpr int FloorsBelow = NodeLimits::MaxFloorsBelow;
+constexpr int FloorsAbove = NodeLimits::MaxFloorsAbove;
 
 } // namespace
 
@@ -20,13 +20,13 @@ CardFloorList cardFloorListOf(const BlockFloors &floors)
 
 CardFloorList cardFloorListForNode(const DirectoryStore &store, const QString &nodeId)
 {
-    const auto floors = readBlockFloors(store, nodeId.left(BlockIdLength));
+    const auto floors = readBlockFloors(store, NodeId::blockOf(nodeId));
     return cardFloorListOf(floors ? *floors : BlockFloors{});
 }
 
 bool otherBlock(const QString &shownFor, const QString &nodeId)
 {
-    return shownFor.left(BlockIdLength) != nodeId.left(BlockIdLength);
+    return NodeId::blockOf(shownFor) != NodeId::blockOf(nodeId);
 }
 
 std::optional<int> floorFlagOf(const QString &entry)
@@ -62,4 +62,17 @@ Result<QList<bool>> tickedOfLift(const QString &lift, const QStringList &entries
         ticked.append(flag && (*flags)[*flag] == 1);
     }
     return ticked;
+}
+
+QString liftInWords(const QString &lift)
+{
+    const Result<FloorFlags> flags = UnpackFloorBits(lift);
+    if (!flags || lift.size() != 2 * 9)
+        return QStringLiteral("unreadable (%1)").arg(lift);
+    QStringList floors;
+    for (int flag = 0; flag < FloorFlagCount; ++flag) {
+        if ((*flags)[flag] == 1)
+            floors << QString::number(flag < FloorsBelow ? -flag - 1 : flag - FloorsBelow + 1);
+    }
+    return floors.isEmpty() ? QStringLiteral("none") : floors.join(QStringLiteral(", "));
 }

@@ -45,6 +45,10 @@ std::optional<int> floorFlagOf(const QString &entry);
 // for nothing.
 QString liftOfTicked(const QStringList &entries, const QList<bool> &ticked);
 
+// The floors of a floor-set text in words: "-1, 1, 2", "none", or "unreadable (text)" for a
+// text that is not 18 hexadecimal digits.
+QString liftInWords(const QString &lift);
+
 // Which entries a stored floor-set text ticks. A text shorter than 18 digits reads as if
 // zero-filled on the left, of a longer one the first 18 count. Fails on a text that is not
 // hexadecimal.

@@ -1,8 +1,11 @@
 #include "cards/CardRecords.h"
 
+#include "cards/CardFloors.h"
+
 #include "link/CardCommands.h"
 #include "link/Unit_funcs.h"
 #include "store/DirectoryStore.h"
+#include "store/NodeId.h"
 
 #include <algorithm>
 
@@ -43,6 +46,29 @@ Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card)
     if (Status inserted = store.insertCard(card); !inserted)
         return Error{inserted.error()};
     return CardSaved::Inserted;
+}
+
+QString ownerName(const DirectoryStore &store, const QString &ownerId)
+{
+    const auto phone = store.nodeById(ownerId);
+    const auto block = store.nodeById(NodeId::blockOf(ownerId));
+    if (!phone || !block || !phone->has_value() || !block->has_value())
+        return ownerId;
+    return (*block)->cn_name + QStringLiteral("->") + (*phone)->cn_name;
+}
+
+bool changesStoredCard(const std::optional<CardRow> &stored, const CardRow &card)
+{
+    return stored && (stored->owner.compare(card.owner, Qt::CaseInsensitive) != 0 ||
+                      stored->lift.compare(card.lift, Qt::CaseInsensitive) != 0);
+}
+
+QString cardChangeQuestion(const DirectoryStore &store, const CardRow &stored, const CardRow &card)
+{
+    return QStringLiteral("The card %1 is stored for %2 with the floors %3.\n"
+                          "Save it for %4 with the floors %5?")
+        .arg(stored.cardnumber, ownerName(store, stored.owner), liftInWords(stored.lift),
+             ownerName(store, card.owner), liftInWords(card.lift));
 }
 
 TCardItem cardItemOf(const CardRow &card)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class DirectoryStore;
 
 inline constexpr int CardNumberDigits = 10;
@@ -37,6 +39,18 @@ enum class CardSaved
 // Stores the card: a stored card with the same number takes the owner and floors given, which
 // moves it to that indoor phone; otherwise the card is added.
 Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card);
+
+// The indoor phone as the card manager names it: the block's name, "->" and the room
+// ("Block A->0101"); the Id itself when the phone or its block cannot be read.
+QString ownerName(const DirectoryStore &store, const QString &ownerId);
+
+// Whether saving card would change the stored card with its number: another indoor phone or
+// other floors. A card that is not stored changes nothing.
+bool changesStoredCard(const std::optional<CardRow> &stored, const CardRow &card);
+
+// The question before a stored card takes another owner or other floors: where it is stored
+// and with which floors, then where it would go.
+QString cardChangeQuestion(const DirectoryStore &store, const CardRow &stored, const CardRow &card);
 
 // The job of a stored card in a card run: its number, floors and the room of its indoor phone.
 TCardItem cardItemOf(const CardRow &card);

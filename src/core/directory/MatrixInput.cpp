@@ -55,14 +55,19 @@ QString twoDigits(int value)
 
 } // namespace
 
-QString DirectoryTexts::matrixSkipped(int skipped)
+QString DirectoryTexts::matrixRefused(const QList<MatrixVerdict> &refused, int generated,
+                                      int accepted, int lines)
 {
-    return skipped == 1
-               ? QStringLiteral("1 indoor phone was not created: its room number already exists "
-                                "in this block.")
-               : QStringLiteral("%1 indoor phones were not created: their room numbers already "
-                                "exist in this block.")
-                     .arg(skipped);
+    QStringList text{QStringLiteral("%1 of the %2 indoor phones cannot be created:")
+                         .arg(refused.size())
+                         .arg(generated)};
+    for (const MatrixVerdict &verdict : refused.mid(0, lines))
+        text << verdict.row.EquipNum + QStringLiteral("  ") + verdict.refusal->reason();
+    if (refused.size() > lines)
+        text << QStringLiteral("... and %1 more.").arg(refused.size() - lines);
+    if (accepted > 0)
+        text << QStringLiteral("Create the other %1?").arg(accepted);
+    return text.join(u'\n');
 }
 
 MatrixFields padPhoneNumbers(MatrixFields fields)
@@ -98,25 +103,43 @@ Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &
         return Error{rectangle.error()};
     const int count = rectangle->count();
     if (count > MostPhones)
-        return Refusal(DirectoryTexts::MatrixTooMany);
+        return Refusal(NodeRules::violation(
+            NodeField::Phones, QString::number(count),
+            QStringLiteral("a block holds at most %1 indoor phones").arg(MostPhones),
+            DirectoryTexts::MatrixTooMany));
 
     auto perFloor = integer(fields.perFloor);
     if (!perFloor)
         return Error{perFloor.error()};
     if (*perFloor < 1)
-        return Refusal(DirectoryTexts::MatrixPerFloorZero);
+        return Refusal(NodeRules::violation(NodeField::Phones, fields.perFloor,
+                                            QStringLiteral("on each floor must be at least 1"),
+                                            QStringLiteral("The Indoor phone numbers on each floor "
+                                                           "\"%1\" must be at least 1 !")
+                                                .arg(fields.perFloor)));
     if (count / *perFloor > floors.up + floors.down)
-        return Refusal(DirectoryTexts::MatrixFloorsOutOfRange);
+        return Refusal(NodeRules::violation(NodeField::Phones, QString::number(count),
+                                            QStringLiteral("need %1 floors, the block has %2")
+                                                .arg(count / *perFloor)
+                                                .arg(floors.up + floors.down),
+                                            DirectoryTexts::MatrixFloorsOutOfRange));
 
     // The rest is read only by the generation; refusing here keeps the dialog open for them.
     auto plan = readMatrixPlan(fields);
     if (!plan)
         return Error{plan.error()};
     if (plan->firstDistributor < 1 || plan->firstDistributor > MaxFirstDistributor)
-        return Refusal(DirectoryTexts::DistributorRange);
+        return Refusal(NodeRules::violation(NodeField::Distributor, fields.firstDistributor,
+                                            QStringLiteral("must be from 1 to 253")));
     if (plan->lastPort < 1 || plan->lastPort > MaxPort)
-        return Refusal(DirectoryTexts::MatrixPortRange);
-    return Refusal();
+        return Refusal(NodeRules::violation(NodeField::Port, fields.lastPort,
+                                            QStringLiteral("must be from 1 to 4"),
+                                            QStringLiteral("The last Port No. \"%1\" must be "
+                                                           "from 1 to 4 !")
+                                                .arg(fields.lastPort)));
+    if (Refusal refused = NodeRules::password(fields.password))
+        return refused;
+    return NodeRules::ring(fields.ring);
 }
 
 QString matrixHostName(int number)
@@ -163,29 +186,34 @@ QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
     return rows;
 }
 
-Result<MatrixOutcome> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
-                                   const std::function<void(const NodeRow &, bool)> &afterRow)
+QList<MatrixVerdict> planMatrix(BlockRoster roster, const QList<NodeRow> &rows)
 {
-    MatrixOutcome outcome;
+    QList<MatrixVerdict> verdicts;
+    verdicts.reserve(rows.size());
+    for (const NodeRow &row : rows) {
+        MatrixVerdict verdict{row, roster.firstViolation(row)};
+        if (verdict.accepted())
+            roster.put(row);
+        verdicts << verdict;
+    }
+    return verdicts;
+}
+
+Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
+                         const std::function<void(const NodeRow &)> &afterRow)
+{
+    int inserted = 0;
     const Status done = store.inTransaction([&]() -> Status {
         for (const NodeRow &row : rows) {
-            auto existing = store.nodeById(row.Id);
-            if (!existing)
-                return Error{existing.error()};
-            const bool fresh = !existing->has_value();
-            if (fresh) {
-                if (Status inserted = store.insertNodeWithDefaultDownfloor(row); !inserted)
-                    return inserted;
-                ++outcome.inserted;
-            } else {
-                ++outcome.skipped;
-            }
+            if (Status added = store.insertNodeWithDefaultDownfloor(row); !added)
+                return added;
+            ++inserted;
             if (afterRow)
-                afterRow(row, fresh);
+                afterRow(row);
         }
         return Status::success();
     });
     if (!done)
         return Error{done.error()};
-    return outcome;
+    return inserted;
 }

@@ -6,6 +6,7 @@
 
 #include "common/Result.h"
 #include "directory/BlockFloors.h"
+#include "directory/BlockRoster.h"
 #include "directory/NodeInput.h"
 #include "store/NodeRow.h"
 
@@ -20,10 +21,6 @@ namespace DirectoryTexts {
 inline const QString MatrixTooMany =
     QStringLiteral("The number of indoor phone can not be more than 250 !");
 inline const QString MatrixFloorsOutOfRange = QStringLiteral("Number of floors out of range!");
-inline const QString MatrixPerFloorZero =
-    QStringLiteral("Indoor phone numbers on each floor must be at least 1 !");
-inline const QString MatrixPortRange = QStringLiteral("The last Port No. must be from 1 to 4 !");
-QString matrixSkipped(int skipped);
 } // namespace DirectoryTexts
 
 // The matrix-input dialog's fields as text.
@@ -66,7 +63,8 @@ Result<MatrixPlan> readMatrixPlan(const MatrixFields &fields);
 
 // The dialog's checks on Confirm, in order: the phone numbers, at most 250 phones, the phones
 // per floor, enough floors in the block for them (count / per floor at most up + down), then the
-// first distributor (1..253) and the last port (1..4).
+// first distributor (1..253), the last port (1..4), the password and the ring type. A phone
+// number or count that is not a number is an Error with the engine's words.
 Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &floors);
 
 // The host name of the n-th phone of a generation (from 1): A1..A39, B40..B79, C80...
@@ -79,17 +77,29 @@ QString matrixHostName(int number);
 QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
                               const BlockFloors &floors);
 
-struct MatrixOutcome
+// A generated row and the first rule it breaks as a phone of the block.
+struct MatrixVerdict
 {
-    int inserted = 0;
-    int skipped = 0; // rows whose Id the block already has
+    NodeRow row;
+    Refusal refusal;
 
-    bool operator==(const MatrixOutcome &) const = default;
+    bool accepted() const { return !refusal.has_value(); }
 };
 
-// Inserts the rows as one unit: a row whose Id exists already is skipped and counted; any other
-// failure undoes every row of the run. afterRow is told of each row in turn (inserted or
-// skipped), while the unit is still open, so that a window can show it and keep painting.
-Result<MatrixOutcome>
-insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
-             const std::function<void(const NodeRow &row, bool inserted)> &afterRow = {});
+// Every generated row checked against the block's phones and the rows accepted before it,
+// before anything is written: a row that breaks a rule (its host name or distributor port
+// already used, distributor 254 or 255, the block's 250 phones, ...) is refused and does not
+// count for the rows after it.
+QList<MatrixVerdict> planMatrix(BlockRoster roster, const QList<NodeRow> &rows);
+
+// Inserts the rows as one unit: any failure undoes every row of the run. afterRow is told of
+// each row in turn, while the unit is still open, so that a window can show it and keep
+// painting. Returns how many went in.
+Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
+                         const std::function<void(const NodeRow &row)> &afterRow = {});
+
+namespace DirectoryTexts {
+// What matrix input cannot create, room by room (at most lines of them shown), and the question
+// whether to create the others when there are any.
+QString matrixRefused(const QList<MatrixVerdict> &refused, int generated, int accepted, int lines);
+} // namespace DirectoryTexts

@@ -1,7 +1,8 @@
 #include "directory/NodeInput.h"
 
-#include "link/Unit_funcs.h"
+#include "directory/BlockRoster.h"
 #include "store/DirectoryStore.h"
+#include "store/NodeId.h"
 
 namespace {
 
@@ -9,68 +10,23 @@ const QString DefaultPassword = QStringLiteral("6824");
 const QString One = QStringLiteral("1");
 const QString Zero = QStringLiteral("0");
 
-constexpr int MaxFloorsAbove = 64;
-constexpr int MaxFloorsBelow = 8;
-constexpr int MaxHostNamesPerInitial = 40;
-constexpr int MaxDistributor = 253;
-
-bool isDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-// One to four digits once padded: anything else would not fit its Id group or would put
-// letters into an Id.
-bool fitsIdGroup(const QString &number)
-{
-    const QString padded = padNumber(number);
-    return padded.size() == 4 && isDigits(padded);
-}
-
 // The duplicate half of checkNodeNumber, for a number already known to fit.
 Result<Refusal> numberTaken(const DirectoryStore &store, int kind, const QString &parentId,
                             const QString &number, const QString &initialNumber)
 {
-    const QString padded = padNumber(number);
-    if (padded == padNumber(initialNumber))
+    const QString group = NodeId::groupOf(number);
+    if (!initialNumber.isEmpty() && group == NodeId::groupOf(initialNumber))
         return Refusal();
-    auto existing = store.nodeById(parentId + padded);
+    auto existing = store.nodeById(parentId + group);
     if (!existing)
         return Error{existing.error()};
     if (!existing->has_value())
         return Refusal();
-    return Refusal(kind == NodeKind::Community ? DirectoryTexts::communityExists(padded)
-                                               : DirectoryTexts::doorStationExists(padded));
-}
-
-Refusal numberFormat(int kind, const QString &number)
-{
-    if (fitsIdGroup(number))
-        return {};
-    return kind == NodeKind::Community ? DirectoryTexts::CommunityNumberDigits
-                                       : DirectoryTexts::DoorStationNumberDigits;
-}
-
-// A floor count in 0..most, or the refusal; a text that is not a number is an Error.
-Result<Refusal> floorCount(const QString &text, int most)
-{
-    const auto count = toInteger(text);
-    if (!count)
-        return Error{DirectoryTexts::notAnInteger(text)};
-    if (*count < 0 || *count > most)
-        return Refusal(DirectoryTexts::FloorsOutOfRange);
-    return Refusal();
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
+    const QString message = kind == NodeKind::Community ? DirectoryTexts::communityExists(group)
+                                                        : DirectoryTexts::doorStationExists(group);
+    return Refusal(NodeRules::violation(NodeField::Number, number,
+                                        QStringLiteral("is used by another node of this kind"),
+                                        message));
 }
 
 } // namespace
@@ -94,12 +50,30 @@ QString notAnInteger(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-} // namespace DirectoryTexts
-
-QString padNumber(const QString &number)
+QString goingWith(const SubtreeCount &below)
 {
-    return PadLeft(number, 4);
+    const std::pair<int, const char *> parts[] = {
+        {below.blocks, "block"}, {below.indoorPhones, "indoor phone"}, {below.cards, "card"}};
+    QStringList named;
+    int items = 0;
+    for (const auto &[count, noun] : parts) {
+        if (count == 0)
+            continue;
+        named << QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun),
+                                                          count == 1 ? "" : "s");
+        items += count;
+    }
+    if (named.isEmpty())
+        return {};
+    const QString list = named.size() == 1
+                             ? named.first()
+                             : named.mid(0, named.size() - 1).join(QStringLiteral(", ")) +
+                                   QStringLiteral(" and ") + named.last();
+    return list + (items == 1 ? QStringLiteral(" is deleted with it.")
+                              : QStringLiteral(" are deleted with it."));
 }
+
+} // namespace DirectoryTexts
 
 std::optional<int> toInteger(const QString &text)
 {
@@ -146,97 +120,77 @@ Result<IndoorPhoneFields> proposeIndoorPhone(const DirectoryStore &store, const 
     return fields;
 }
 
+// --- Stored values ---
+
+CommunityFields communityFieldsOf(const NodeRow &community)
+{
+    return {community.cn_name, community.EquipNum};
+}
+
+BlockFields blockFieldsOf(const NodeRow &block)
+{
+    return {block.cn_name, block.EquipNum, block.upfloor, block.downfloor};
+}
+
+IndoorPhoneFields indoorPhoneFieldsOf(const NodeRow &phone)
+{
+    return {phone.Username, phone.EquipNum, phone.upfloor, phone.MacNO,
+            phone.MacPort,  phone.pwd,      phone.ring};
+}
+
 // --- Checks ---
 
 Result<Refusal> checkNodeNumber(const DirectoryStore &store, int kind, const QString &parentId,
                                 const QString &number, const QString &initialNumber)
 {
-    if (Refusal refused = numberFormat(kind, number))
+    if (Refusal refused = NodeRules::number(kind, number))
         return refused;
     return numberTaken(store, kind, parentId, number, initialNumber);
 }
 
 Result<Refusal> checkBlock(const DirectoryStore &store, const QString &communityId,
-                           const BlockFields &fields, const QString &initialNumber)
+                           const BlockFields &fields, const QString &initialNumber,
+                           const QString &editedId)
 {
-    if (Refusal refused = numberFormat(NodeKind::Block, fields.number))
-        return refused;
-    for (const auto &[text, most] :
-         {std::pair{fields.up, MaxFloorsAbove}, std::pair{fields.down, MaxFloorsBelow}}) {
-        auto counted = floorCount(text, most);
-        if (!counted || *counted)
-            return counted;
+    for (const Refusal &refused :
+         {NodeRules::number(NodeKind::Block, fields.number), NodeRules::floorsAbove(fields.up),
+          NodeRules::floorsBelow(fields.down)}) {
+        if (refused)
+            return refused;
+    }
+    if (!editedId.isEmpty()) {
+        const auto phones = store.children(editedId, NodeKind::IndoorPhone);
+        if (!phones)
+            return Error{phones.error()};
+        const BlockFloors floors{*toInteger(fields.up), *toInteger(fields.down)};
+        if (Refusal refused = NodeRules::floorsHoldPhones(floors, *phones))
+            return refused;
     }
     return numberTaken(store, NodeKind::Block, communityId, fields.number, initialNumber);
 }
 
-Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blockId,
-                                 const IndoorPhoneFields &fields, const IndoorPhoneInitial &initial)
+NodeRow indoorPhoneValues(const QString &blockId, const IndoorPhoneFields &fields)
 {
-    const QString &host = fields.hostName;
-    if (host.isEmpty())
-        return Refusal(DirectoryTexts::EmptyHostName);
+    NodeRow values = indoorPhoneRow(blockId, fields);
+    values.Id.clear();
+    values.EquipNum = fields.roomNumber;
+    return values;
+}
 
-    // Host names that differ only in case are the same host name, so a phone whose name only
-    // changed case is still the phone itself and not a duplicate.
-    if (host.compare(initial.hostName, Qt::CaseInsensitive) != 0) {
-        const QChar initialLetter = host.front();
-        if (isAsciiDigit(initialLetter))
-            return Refusal(DirectoryTexts::HostNameBeginsWithDigit);
-
-        auto used = store.hostNameUsed(blockId, host);
-        if (!used)
-            return Error{used.error()};
-        if (*used)
-            return Refusal(DirectoryTexts::HostNameExists + host + One);
-
-        auto sameInitial = store.countHostNamesWithInitial(blockId, initialLetter);
-        if (!sameInitial)
-            return Error{sameInitial.error()};
-        // A phone keeping its initial letter is itself one of those counted.
-        int others = *sameInitial;
-        if (!initial.hostName.isEmpty() &&
-            initial.hostName.front().toUpper() == initialLetter.toUpper())
-            --others;
-        if (others >= MaxHostNamesPerInitial)
-            return Refusal(DirectoryTexts::TooManyWithInitial + initialLetter +
-                           QStringLiteral(" !"));
-    }
-
-    // 101 and 0101 are the same room.
-    if (padNumber(fields.roomNumber) != padNumber(initial.roomNumber)) {
-        if (!fitsIdGroup(fields.roomNumber))
-            return Refusal(DirectoryTexts::RoomNumberDigits);
-        auto used = store.roomUsed(blockId, fields.roomNumber);
-        if (!used)
-            return Error{used.error()};
-        if (*used)
-            return Refusal(DirectoryTexts::RoomExists);
-    }
-
-    if (fields.distributor == initial.distributor && fields.port == initial.port)
-        return Refusal();
-    const auto distributor = toInteger(fields.distributor);
-    if (!distributor)
-        return Error{DirectoryTexts::notAnInteger(fields.distributor)};
-    if (*distributor < 1 || *distributor > MaxDistributor)
-        return Refusal(DirectoryTexts::DistributorRange);
-    const auto port = toInteger(fields.port);
-    if (!port)
-        return Error{DirectoryTexts::notAnInteger(fields.port)};
-    auto used = store.portUsed(blockId, *distributor, *port);
-    if (!used)
-        return Error{used.error()};
-    if (*used)
-        return Refusal(DirectoryTexts::PortUsed);
-    return Refusal();
+Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blockId,
+                                 const IndoorPhoneFields &fields, const QString &editedId)
+{
+    const auto roster = BlockRoster::load(store, blockId);
+    if (!roster)
+        return Error{roster.error()};
+    return roster->firstViolation(indoorPhoneValues(blockId, fields), editedId);
 }
 
 // --- Rows ---
 
 NodeRow communityRow(const CommunityFields &fields)
 {
-    const QString number = padNumber(fields.number);
+    const QString number = NodeId::groupOf(fields.number);
     return {number, number, NodeKind::Community, fields.name, fields.name,
             One,    One,    DefaultPassword,     One,         Zero,
             Zero};
@@ -244,8 +198,8 @@ NodeRow communityRow(const CommunityFields &fields)
 
 NodeRow blockRow(const QString &communityId, const BlockFields &fields)
 {
-    const QString number = padNumber(fields.number);
-    return {communityId + number,
+    const QString number = NodeId::groupOf(fields.number);
+    return {NodeId::childOf(communityId, number),
             number,
             NodeKind::Block,
             fields.name,
@@ -260,8 +214,8 @@ NodeRow blockRow(const QString &communityId, const BlockFields &fields)
 
 NodeRow indoorPhoneRow(const QString &blockId, const IndoorPhoneFields &fields)
 {
-    const QString room = padNumber(fields.roomNumber);
-    return {blockId + room,
+    const QString room = NodeId::groupOf(fields.roomNumber);
+    return {NodeId::childOf(blockId, room),
             room,
             NodeKind::IndoorPhone,
             room,

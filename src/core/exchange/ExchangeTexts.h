@@ -15,6 +15,11 @@ inline const QString ImportStopped =
     QStringLiteral("Import of data stopped: nothing was imported, the block is unchanged.");
 // A row the directory refused; ends with a full-width question mark.
 inline const QString RowRefused = QStringLiteral("data error ,is ignored\uFF1F");
+// Which row, and why: "Row 3: password "12a'" must have 4 digits".
+inline QString refusedRow(int rowNumber, const QString &reason)
+{
+    return QStringLiteral("Row %1: %2").arg(rowNumber).arg(reason);
+}
 // Followed by the host name and "1", a name the user might take instead.
 inline const QString HostNameUsed =
     QStringLiteral("Host Name already exists, please re-enter oter name ,For example ");

@@ -1,8 +1,12 @@
 #include "exchange/SheetImport.h"
 
+#include "directory/BlockRoster.h"
 #include "exchange/ExchangeTexts.h"
 #include "link/Unit_funcs.h"
 #include "store/DirectoryStore.h"
+#include "store/NodeId.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,50 +27,73 @@ struct Verdict
 {
     ImportOutcome::Ending ending = ImportOutcome::Finished; // Finished: the row may go in
     QString message;
+    QString refusal; // a value the door station cannot take: the row may be skipped
 };
 
 Verdict stop(ImportOutcome::Ending ending, const QString &message)
 {
-    return {ending, message};
+    return {ending, message, {}};
 }
 
-Verdict checkRow(const DirectoryStore &store, const QString &blockId, const QStringList &cells,
-                 const QString &room)
+bool isDigits(const QString &text)
 {
-    const QString &host = cells[HostName];
-    auto used = store.hostNameUsed(blockId, host);
-    if (!used)
-        return stop(ImportOutcome::Failed, used.error());
-    if (*used)
-        return stop(ImportOutcome::CheckFailed, ExchangeText::HostNameUsed + host + u'1');
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
-    const QChar initial = host.front();
-    auto sameInitial = store.countHostNamesWithInitial(blockId, initial);
-    if (!sameInitial)
-        return stop(ImportOutcome::Failed, sameInitial.error());
-    if (*sameInitial >= HostNamesPerInitial)
-        return stop(ImportOutcome::CheckFailed, ExchangeText::TooManyInitials.arg(initial));
+// The indoor phone a data row describes.
+NodeRow phoneOf(const QString &blockId, const QStringList &cells)
+{
+    NodeRow phone;
+    phone.EquipNum = PadLeft(cells[Room], NodeId::GroupLength);
+    phone.Id = NodeId::childOf(blockId, phone.EquipNum);
+    phone.type = NodeKind::IndoorPhone;
+    phone.cn_name = phone.EquipNum;
+    phone.Username = cells[HostName];
+    phone.MacNO = cells[Distributor];
+    phone.MacPort = cells[Port];
+    // A sheet application reads 0123 as the number 123.
+    const QString &password = cells[Password];
+    phone.pwd = isDigits(password) ? PadLeft(password, NodeLimits::PasswordDigits) : password;
+    phone.ring = cells[Ring];
+    phone.upfloor = cells[Floor];
+    return phone;
+}
 
-    auto roomTaken = store.roomUsed(blockId, room);
-    if (!roomTaken)
-        return stop(ImportOutcome::Failed, roomTaken.error());
-    if (*roomTaken)
-        return stop(ImportOutcome::CheckFailed, ExchangeText::RoomUsed);
+bool isInteger(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    return ok;
+}
 
-    bool isNumber = false;
-    const int distributor = cells[Distributor].trimmed().toInt(&isNumber);
-    if (!isNumber)
-        return stop(ImportOutcome::Failed, ExchangeText::NotAnInteger.arg(cells[Distributor]));
-    const int port = cells[Port].trimmed().toInt(&isNumber);
-    if (!isNumber)
-        return stop(ImportOutcome::Failed, ExchangeText::NotAnInteger.arg(cells[Port]));
-    auto portTaken = store.portUsed(blockId, distributor, port);
-    if (!portTaken)
-        return stop(ImportOutcome::Failed, portTaken.error());
-    if (*portTaken)
-        return stop(ImportOutcome::CheckFailed,
-                    ExchangeText::PortUsed.arg(cells[Distributor], cells[Port]));
-    return {};
+// The message a clash with the block stops the import with.
+QString clashMessage(const Violation &broken, const QStringList &cells)
+{
+    switch (broken.clash) {
+    case Violation::InitialFull:
+        return ExchangeText::TooManyInitials.arg(cells[HostName].front());
+    case Violation::PortUsed:
+        return ExchangeText::PortUsed.arg(cells[Distributor], cells[Port]);
+    default:
+        return broken.message;
+    }
+}
+
+Verdict checkRow(const BlockRoster &roster, const NodeRow &phone, const QStringList &cells)
+{
+    const Refusal broken = roster.firstViolation(phone);
+    if (!broken)
+        return {};
+    if (broken->clash != Violation::None)
+        return stop(ImportOutcome::CheckFailed, clashMessage(*broken, cells));
+    const std::pair<NodeField, int> numbers[] = {{NodeField::Distributor, Distributor},
+                                                 {NodeField::Port, Port}};
+    for (const auto &[field, column] : numbers) {
+        if (broken->field == field && !isInteger(cells[column]))
+            return stop(ImportOutcome::Failed, ExchangeText::NotAnInteger.arg(cells[column]));
+    }
+    return {ImportOutcome::Finished, {}, broken->reason()};
 }
 
 } // namespace
@@ -93,41 +120,43 @@ ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const W
             outcome.message = removed.error();
             return Error{outcome.message};
         }
+        auto roster = BlockRoster::load(store, blockId);
+        if (!roster) {
+            outcome.ending = ImportOutcome::Failed;
+            outcome.message = roster.error();
+            return Error{outcome.message};
+        }
+        auto refused = [&](int rowNumber, const QString &reason) {
+            if (hooks.skipRefusedRow && hooks.skipRefusedRow(rowNumber, reason)) {
+                ++outcome.skipped;
+                return true;
+            }
+            outcome.ending = ImportOutcome::Cancelled;
+            return false;
+        };
         for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
             QStringList cells = sheet.rows[r].mid(0, SheetColumnCount);
             while (cells.size() < SheetColumnCount)
                 cells << QString();
-            const QString room = PadLeft(cells[Room], 4);
-            bool complete = !room.isEmpty();
-            for (const QString &cell : cells)
-                complete = complete && !cell.isEmpty();
-            if (!complete)
+            if (std::any_of(cells.cbegin(), cells.cend(),
+                            [](const QString &cell) { return cell.isEmpty(); }))
                 break; // the data ends at the first row with an empty cell
 
-            const Verdict verdict = checkRow(store, blockId, cells, room);
+            const int rowNumber = int(r) + 1;
+            const NodeRow phone = phoneOf(blockId, cells);
+            const Verdict verdict = checkRow(*roster, phone, cells);
             if (verdict.ending != ImportOutcome::Finished) {
                 outcome.ending = verdict.ending;
                 outcome.message = verdict.message;
                 return Error{outcome.message};
             }
-
-            NodeRow phone;
-            phone.Id = blockId + room;
-            phone.EquipNum = room;
-            phone.type = NodeKind::IndoorPhone;
-            phone.cn_name = room;
-            phone.Username = cells[HostName];
-            phone.MacNO = cells[Distributor];
-            phone.MacPort = cells[Port];
-            phone.pwd = cells[Password];
-            phone.ring = cells[Ring];
-            phone.upfloor = cells[Floor];
-            if (store.insertNodeWithDefaultDownfloor(phone)) {
+            if (!verdict.refusal.isEmpty()) {
+                if (!refused(rowNumber, verdict.refusal))
+                    return Error{QStringLiteral("cancelled")};
+            } else if (Status inserted = store.insertNodeWithDefaultDownfloor(phone); inserted) {
+                roster.value().put(phone);
                 ++outcome.imported;
-            } else if (hooks.skipRefusedRow && hooks.skipRefusedRow()) {
-                ++outcome.skipped;
-            } else {
-                outcome.ending = ImportOutcome::Cancelled;
+            } else if (!refused(rowNumber, inserted.error())) {
                 return Error{QStringLiteral("cancelled")};
             }
             if (hooks.rowDone)

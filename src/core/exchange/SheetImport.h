@@ -13,9 +13,11 @@ class DirectoryStore;
 // What the import asks of whoever runs it.
 struct ImportHooks
 {
-    // The directory refused a row (a cell that does not fit its column): true skips the row
-    // and goes on, false stops the import. Without a hook the import stops.
-    std::function<bool()> skipRefusedRow;
+    // The directory refused a row: a value that a door station cannot take (the reason names
+    // the field, the value and the rule) or that the store refused. rowNumber counts the
+    // sheet's rows from 1, the title row included. true skips the row and goes on, false stops
+    // the import. Without a hook the import stops.
+    std::function<bool(int rowNumber, const QString &reason)> skipRefusedRow;
     // Called after every data row has been handled, with the count of rows handled so far;
     // lets a window repaint and its animation move on.
     std::function<void(int rowsDone)> rowDone;
@@ -41,16 +43,17 @@ struct ImportOutcome
 // Replaces the indoor phones of the block by the sheet's rows: its first row holds titles,
 // every further row one indoor phone in the columns room number, host name, floor,
 // distributor, port, password and ring type. The room number is filled with "0" to four
-// characters and becomes the last group of the phone's Id. The rows go in one by one, each
-// after four checks against the block as it stands (so repetitions within the sheet are
-// caught): host name already used, forty host names with its initial already, room already
-// used, distributor port already used. The first row with an empty cell ends the data. All
-// or nothing: unless the import finishes, the block keeps exactly the phones it had. Cards
-// of the replaced phones stay.
+// characters and becomes the last group of the phone's Id; a password typed as a number
+// (0123 read back as 123) is filled the same way. Each row is checked against the rules of an
+// indoor phone of the block as it stands after the rows before it (so repetitions within the
+// sheet are caught): a host name, room or distributor port already used, forty host names with
+// its initial, or the block's 250 phones stop the import with their message; a distributor or
+// port that is not a number stops it with the conversion message; any other value a door
+// station cannot take refuses the row, which skipRefusedRow may skip. The first row with an
+// empty cell ends the data. All or nothing: unless the import finishes, the block keeps exactly
+// the phones it had. Cards of the replaced phones stay with their rooms.
 ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
                           const ImportHooks &hooks = {});
 
 // The number of columns a sheet must have: the layout's seven.
 inline constexpr int SheetColumnCount = 7;
-// Host names of one block that may share their initial, upper and lower case together.
-inline constexpr int HostNamesPerInitial = 40;

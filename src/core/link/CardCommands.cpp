@@ -1,6 +1,8 @@
 #include "link/CardCommands.h"
 
 #include "link/Unit_funcs.h"
+#include "store/NodeId.h"
+#include "store/NodeRow.h"
 
 #include <QRegularExpression>
 
@@ -26,7 +28,7 @@ bool isHex(const QString &text)
 
 QString roomOfOwner(const QString &ownerId)
 {
-    return ownerId.mid(8, 4);
+    return ownerId.mid(NodeId::lengthOf(NodeKind::Block), NodeId::GroupLength);
 }
 
 Result<QString> cardRegistrationRequest(const CardRegistration &card)

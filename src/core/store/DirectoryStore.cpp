@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -476,9 +477,36 @@ Result<DistributorPort> DirectoryStore::nextFreePort(const QString &blockId) con
     }
     const int distributor = query->value(0).toInt();
     const int port = query->value(1).toInt();
-    if (port >= 4)
-        return DistributorPort{distributor + 1, 1};
-    return DistributorPort{distributor, port + 1};
+    const DistributorPort next = port >= NodeLimits::MaxPort
+                                     ? DistributorPort{distributor + 1, 1}
+                                     : DistributorPort{distributor, port + 1};
+    if (next.distributor <= NodeLimits::MaxDistributor)
+        return next;
+    return firstFreePort(blockId);
+}
+
+Result<DistributorPort> DirectoryStore::firstFreePort(const QString &blockId) const
+{
+    auto query = run(QStringLiteral("SELECT DISTINCT MacNO, MacPort FROM Tusers WHERE type = 2 "
+                                    "AND Id LIKE ?") +
+                         LikeEscape,
+                     {startsWith(blockId)});
+    if (!query)
+        return Error{query.error()};
+    QSet<int> used;
+    while (query.value().next())
+        used.insert(query->value(0).toInt() * (NodeLimits::MaxPort + 1) + query->value(1).toInt());
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    for (int distributor = 1; distributor <= NodeLimits::MaxDistributor; ++distributor) {
+        for (int port = 1; port <= NodeLimits::MaxPort; ++port) {
+            if (!used.contains(distributor * (NodeLimits::MaxPort + 1) + port))
+                return DistributorPort{distributor, port};
+        }
+    }
+    return Error{QStringLiteral("Every port of distributors 1 to %1 is used in the block %2.")
+                     .arg(NodeLimits::MaxDistributor)
+                     .arg(blockId)};
 }
 
 Status DirectoryStore::insertNode(const NodeRow &node)
@@ -563,15 +591,63 @@ Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
     });
 }
 
-Status DirectoryStore::deleteNode(const QString &id, int kind)
+Result<QList<NodeRow>> DirectoryStore::nodesBelow(const QString &prefix) const
+{
+    return nodeRows(SelectNode + QStringLiteral("WHERE Id LIKE ?") + LikeEscape +
+                        QStringLiteral(" ORDER BY Id"),
+                    {startsWith(prefix)});
+}
+
+Result<SubtreeCount> DirectoryStore::countBelow(const QString &id) const
+{
+    auto nodes = run(QStringLiteral("SELECT count(CASE WHEN type = 1 THEN 1 END), "
+                                    "count(CASE WHEN type = 2 THEN 1 END) FROM Tusers "
+                                    "WHERE Id LIKE ?") +
+                         LikeEscape + QStringLiteral(" AND Id <> ?"),
+                     {startsWith(id), id});
+    if (!nodes)
+        return Error{nodes.error()};
+    if (!nodes.value().next())
+        return Error{engineMessage(nodes->lastError())};
+    SubtreeCount below;
+    below.blocks = nodes->value(0).toInt();
+    below.indoorPhones = nodes->value(1).toInt();
+    auto cards = count(QStringLiteral("SELECT 1 FROM Tcard WHERE owner LIKE ?") + LikeEscape,
+                       {startsWith(id)});
+    if (!cards)
+        return Error{cards.error()};
+    below.cards = *cards;
+    return below;
+}
+
+Result<SubtreeCount> DirectoryStore::deleteNode(const QString &id)
+{
+    SubtreeCount gone;
+    const Status done = inTransaction([&]() -> Status {
+        auto below = countBelow(id);
+        if (!below)
+            return Error{below.error()};
+        gone = *below;
+        auto cards = run(QStringLiteral("DELETE FROM Tcard WHERE owner LIKE ?") + LikeEscape,
+                         {startsWith(id)});
+        if (!cards)
+            return Error{cards.error()};
+        auto nodes = run(QStringLiteral("DELETE FROM Tusers WHERE Id LIKE ?") + LikeEscape,
+                         {startsWith(id)});
+        return nodes ? Status::success() : Status(Error{nodes.error()});
+    });
+    if (!done)
+        return Error{done.error()};
+    return gone;
+}
+
+Status DirectoryStore::replaceIndoorPhone(const NodeRow &phone)
 {
     return inTransaction([&]() -> Status {
-        if (kind == NodeKind::Block) {
-            if (auto phones = deleteIndoorPhones(id); !phones)
-                return Error{phones.error()};
-        }
-        auto own = run(QStringLiteral("DELETE FROM Tusers WHERE Id = ?"), {id});
-        return own ? Status::success() : Status(Error{own.error()});
+        auto removed = run(QStringLiteral("DELETE FROM Tusers WHERE Id = ?"), {phone.Id});
+        if (!removed)
+            return Error{removed.error()};
+        return insertNodeWithDefaultDownfloor(phone);
     });
 }
 

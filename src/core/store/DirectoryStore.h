@@ -65,7 +65,8 @@ public:
     Result<QString> nextNumber(int kind, const QString &parentId = {}) const;
     // The distributor and port proposed for a new indoor phone of the block: the port after
     // the highest pair in use, the next distributor's port 1 after port 4, distributor 1 port 1
-    // for an empty block. Gaps left by deleted phones are not reused.
+    // for an empty block. Gaps left by deleted phones are not reused, unless the next pair would
+    // lie beyond distributor 253, the last a door station takes: then the first free pair.
     Result<DistributorPort> nextFreePort(const QString &blockId) const;
 
     // Inserts a node with all eleven columns.
@@ -80,9 +81,20 @@ public:
     // new leading groups and the cards of the moved indoor phones follow their owner. All or
     // nothing; fails when no row has oldId.
     Status changeNode(const QString &oldId, const NodeRow &node);
-    // Deletes the node's own row; a block goes together with its indoor phones, all or
-    // nothing. Cards of deleted indoor phones stay. No row with the Id is not an error.
-    Status deleteNode(const QString &id, int kind);
+    // Every node whose Id begins with prefix (the whole directory when it is empty), of any
+    // kind, in Id order: rows that no tree would show included.
+    Result<QList<NodeRow>> nodesBelow(const QString &prefix) const;
+    // What lies below the node: the blocks and indoor phones whose Id begins with its Id, and
+    // the cards whose owner does; the node's own row is not counted.
+    Result<SubtreeCount> countBelow(const QString &id) const;
+    // Deletes the node with everything below it and the cards of the indoor phones among them,
+    // all or nothing: a card never outlives its indoor phone, where a phone made later with the
+    // same room would take it over. Returns what went below the node. No row with the Id is not
+    // an error.
+    Result<SubtreeCount> deleteNode(const QString &id);
+    // Puts the indoor phone in place of the one with the same Id, if any, all or nothing (the
+    // record of a read-back); cards of that room stay with it.
+    Status replaceIndoorPhone(const NodeRow &phone);
     // Deletes the rows of one kind whose Id begins with parentId; returns how many went.
     Result<int> deleteChildren(const QString &parentId, int kind);
 
@@ -125,6 +137,7 @@ private:
     Result<bool> anyRow(const QString &statement, const QVariantList &values) const;
     Result<int> count(const QString &statement, const QVariantList &values) const;
     Result<QList<CardRow>> cardRows(const QString &statement, const QVariantList &values) const;
+    Result<DistributorPort> firstFreePort(const QString &blockId) const;
     Status createSchema();
     Status checkSchema();
 

@@ -13,6 +13,19 @@ inline constexpr int Block = 1;
 inline constexpr int IndoorPhone = 2;
 } // namespace NodeKind
 
+// What a door station takes and a block holds: the limits of the values of a node.
+namespace NodeLimits {
+inline constexpr int MaxHostNameLength = 10;
+inline constexpr int MaxDistributor = 253;
+inline constexpr int MaxPort = 4;
+inline constexpr int MaxRing = 3;
+inline constexpr int PasswordDigits = 4;
+inline constexpr int MaxFloorsAbove = 64;
+inline constexpr int MaxFloorsBelow = 8;
+inline constexpr int MaxIndoorPhones = 250;
+inline constexpr int MaxHostNamesPerInitial = 40;
+} // namespace NodeLimits
+
 // One row of Tusers. Besides the kind, the numeric columns are carried as text, as dialogs,
 // sheets and the detail panel hold them: the store converts a numeric text and refuses one
 // that is not a number. A number read back is its decimal text; a missing value is empty.
@@ -50,6 +63,17 @@ struct DistributorPort
     int port = 1;
 
     bool operator==(const DistributorPort &) const = default;
+};
+
+// What lies below a node (its own row not counted).
+struct SubtreeCount
+{
+    int blocks = 0;
+    int indoorPhones = 0;
+    int cards = 0;
+
+    bool isEmpty() const { return blocks == 0 && indoorPhones == 0 && cards == 0; }
+    bool operator==(const SubtreeCount &) const = default;
 };
 
 // The whole directory as the tree shows it: communities, their blocks, the blocks' indoor

@@ -1,6 +1,8 @@
 #include "transfer/TransferJobs.h"
 
+#include "directory/BlockRoster.h"
 #include "store/DirectoryStore.h"
+#include "store/NodeId.h"
 
 TIndoorPhoneItem indoorPhoneItem(const NodeRow &row)
 {
@@ -44,7 +46,7 @@ IndoorPhoneRecord recordOf(const TIndoorPhoneItem &job)
 NodeRow readBackRow(const QString &blockId, const ReadBackRecord &record)
 {
     NodeRow row;
-    row.Id = blockId + record.room;
+    row.Id = NodeId::childOf(blockId, record.room);
     row.EquipNum = record.room;
     row.type = NodeKind::IndoorPhone;
     row.cn_name = record.room;
@@ -61,9 +63,12 @@ Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
                            const ReadBackRecord &record)
 {
     const NodeRow row = readBackRow(blockId, record);
-    return store.inTransaction([&]() -> Status {
-        if (Status removed = store.deleteNode(row.Id, NodeKind::IndoorPhone); !removed)
-            return removed;
-        return store.insertNodeWithDefaultDownfloor(row);
-    });
+    const auto roster = BlockRoster::load(store, blockId);
+    if (!roster)
+        return Error{roster.error()};
+    // The record takes the place of the phone with the same room, and is checked as that
+    // phone would be.
+    if (const Refusal broken = roster->firstViolation(row, row.Id))
+        return Error{broken->reason()};
+    return store.replaceIndoorPhone(row);
 }

@@ -24,6 +24,9 @@ IndoorPhoneRecord recordOf(const TIndoorPhoneItem &job);
 NodeRow readBackRow(const QString &blockId, const ReadBackRecord &record);
 
 // Stores the record under the block, replacing the indoor phone with the same room, all or
-// nothing.
+// nothing. A record that breaks a rule of an indoor phone of the block (a room that is not four
+// digits, a host name the door station should not hold, a floor the block does not have, a
+// host name or port another phone uses, ...) is not stored: the Error names the field, the
+// value and the rule.
 Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
                            const ReadBackRecord &record);

@@ -453,6 +453,17 @@ bool Tfrm_Cardmanage::saveEditedCard()
         return false;
     }
     const CardRow card{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
+    const auto stored = m_store.cardByNumber(number);
+    if (!stored) {
+        prompt().errorReport(this, stored.error());
+        return false;
+    }
+    // A resident's card is moved or given other floors only when the user says so.
+    if (changesStoredCard(*stored, card) &&
+        !prompt().question(this, cardChangeQuestion(m_store, **stored, card))) {
+        statusPanel1->setText(number + QStringLiteral(" is kept as stored."));
+        return false;
+    }
     const bool saved = saveCard(m_store, card).ok();
     if (saved) {
         statusPanel1->setText(number + QStringLiteral(" Login succeed !"));
@@ -493,8 +504,10 @@ void Tfrm_Cardmanage::tbtn_downClick()
         transferCards();
 }
 
-// The card in the card field goes to door station 0001 as it is saved now: the request and the
-// directory then describe the same card, its number, indoor phone and floors.
+// The card in the card field goes to door station 0001. A stored card goes as it is stored
+// (its indoor phone and floors): the ticks on screen may be those of a list rebuilt for another
+// block, and only Save, with the user's consent, changes a stored card. A new card is saved
+// first, so that the request and the directory describe the same card.
 void Tfrm_Cardmanage::registerEditedCard()
 {
     if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
@@ -506,8 +519,14 @@ void Tfrm_Cardmanage::registerEditedCard()
         prompt().message(this, fits.error());
         return;
     }
-    const auto prepared =
-        m_login.prepare({number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())});
+    const auto stored = m_store.cardByNumber(number);
+    if (!stored) {
+        prompt().errorReport(this, stored.error());
+        return;
+    }
+    const CardRow shown{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
+    const CardRow card = stored->has_value() ? **stored : shown;
+    const auto prepared = m_login.prepare(card);
     if (!prepared) {
         prompt().message(
             this,
@@ -515,10 +534,13 @@ void Tfrm_Cardmanage::registerEditedCard()
         return;
     }
     // A card that could not be saved is not registered either.
-    if (!saveEditedCard())
+    if (!stored->has_value() && !saveEditedCard())
         return;
     m_login.send(*prepared);
-    statusPanel1->setText(number + QStringLiteral(" Loginning..."));
+    statusPanel1->setText(changesStoredCard(*stored, shown)
+                              ? number + QStringLiteral(" Loginning... with its stored indoor "
+                                                        "phone and floors; Save to change them.")
+                              : number + QStringLiteral(" Loginning..."));
 }
 
 void Tfrm_Cardmanage::transferCards()

@@ -6,26 +6,38 @@
 
 namespace {
 
+// A message box whose first line is the message; the lines after it, the reason or what a
+// question takes along, are set beneath it in the box's smaller informative text.
+int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    QMessageBox box(icon, caption, text.section(u'\n', 0, 0), buttons, parent);
+    const QString rest = text.section(u'\n', 1);
+    if (!rest.isEmpty())
+        box.setInformativeText(rest);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec();
+}
+
 class MessageBoxPrompt : public Prompt
 {
 public:
     void message(QWidget *parent, const QString &text) override
     {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+        showBox(parent, QMessageBox::Information, QApplication::applicationDisplayName(), text);
     }
     void warning(QWidget *parent, const QString &text) override
     {
-        QMessageBox::warning(parent, WarningCaption, text);
+        showBox(parent, QMessageBox::Warning, WarningCaption, text);
     }
     bool question(QWidget *parent, const QString &text) override
     {
-        return QMessageBox::warning(parent, WarningCaption, text,
-                                    QMessageBox::Ok | QMessageBox::Cancel,
-                                    QMessageBox::Ok) == QMessageBox::Ok;
+        return showBox(parent, QMessageBox::Warning, WarningCaption, text,
+                       QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     }
     void errorReport(QWidget *parent, const QString &text) override
     {
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+        showBox(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), text);
     }
     QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override
     {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every message, question and file choice shown to the user goes through here, so that
-// tests can read the exact texts and answer questions.
+// tests can read the exact texts and answer questions. A text's first line is the message;
+// further lines (the reason, what a question takes along) are shown beneath it.
 
 #include <QString>
 

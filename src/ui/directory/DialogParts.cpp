@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 class KeyFilter : public QObject
@@ -43,11 +45,52 @@ bool isAsciiLetter(QChar c)
 
 } // namespace
 
-UpDownEdit::UpDownEdit(int minimum, int maximum, int value, QWidget *parent) : QSpinBox(parent)
+UpDownEdit::UpDownEdit(int minimum, int maximum, int value, QWidget *parent)
+    : QAbstractSpinBox(parent), m_minimum(minimum), m_maximum(maximum)
 {
-    setRange(minimum, maximum);
-    setValue(value);
     lineEdit()->setMaxLength(QString::number(maximum).size());
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setValue(value);
+}
+
+void UpDownEdit::setText(const QString &text)
+{
+    lineEdit()->setText(text);
+}
+
+void UpDownEdit::stepBy(int steps)
+{
+    // A value outside the range (or no number) steps onto the nearest end of it.
+    const auto value = toInteger(text());
+    const bool inRange = value && *value >= m_minimum && *value <= m_maximum;
+    setValue(inRange ? std::clamp(*value + steps, m_minimum, m_maximum)
+                     : std::clamp(value.value_or(m_minimum), m_minimum, m_maximum));
+    lineEdit()->selectAll();
+}
+
+QAbstractSpinBox::StepEnabled UpDownEdit::stepEnabled() const
+{
+    if (isReadOnly() || !isEnabled())
+        return StepNone;
+    const auto value = toInteger(text());
+    if (!value)
+        return StepUpEnabled | StepDownEnabled;
+    StepEnabled enabled = StepNone;
+    if (*value < m_maximum)
+        enabled |= StepUpEnabled;
+    if (*value > m_minimum)
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+QValidator::State UpDownEdit::validate(QString &input, int &) const
+{
+    // Digits only as they are typed; the range is the confirmation's to check.
+    for (QChar c : input) {
+        if (c < u'0' || c > u'9')
+            return QValidator::Invalid;
+    }
+    return QValidator::Acceptable;
 }
 
 namespace KeyRules {
@@ -104,7 +147,7 @@ bool checkPassed(QWidget *dialog, const Result<Refusal> &verdict)
         return false;
     }
     if (verdict->has_value()) {
-        prompt().message(dialog, **verdict);
+        prompt().message(dialog, (*verdict)->message);
         return false;
     }
     return true;

@@ -5,7 +5,8 @@
 
 #include "directory/NodeInput.h"
 
-#include <QSpinBox>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 
 #include <functional>
 
@@ -15,15 +16,30 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// A number field with its up-down control; the text field is reachable on its own, as the
-// dialogs read and set the text rather than the value.
-class UpDownEdit : public QSpinBox
+// A number field with its up-down control. The arrows step within minimum..maximum; the text
+// itself is never corrected, so that a stored value outside the range is shown as it is (and
+// refused on Confirm) instead of being changed silently.
+class UpDownEdit : public QAbstractSpinBox
 {
     Q_OBJECT
 
 public:
     UpDownEdit(int minimum, int maximum, int value, QWidget *parent = nullptr);
     using QAbstractSpinBox::lineEdit;
+
+    QString text() const { return lineEdit()->text(); }
+    void setText(const QString &text);
+    void setValue(int value) { setText(QString::number(value)); }
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString &input, int &pos) const override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    int m_minimum;
+    int m_maximum;
 };
 
 namespace KeyRules {

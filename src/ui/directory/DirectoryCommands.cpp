@@ -2,6 +2,7 @@
 
 #include "app/Unit_main.h"
 #include "common/Prompt.h"
+#include "directory/BlockRoster.h"
 #include "directory/MatrixInput.h"
 #include "directory/MatrixProgress.h"
 #include "directory/NodeInput.h"
@@ -11,6 +12,7 @@
 #include "directory/Unit_equipment.h"
 #include "directory/Unit_equipzj.h"
 #include "directory/Unit_phonefloot.h"
+#include "store/NodeId.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,12 +22,10 @@
 
 namespace {
 
-constexpr int MostIndoorPhones = 250;
-constexpr int BlockIdLength = 8;
-constexpr int CommunityIdLength = 4;
-
 // Rows between two repaints of the windows during a matrix input.
 constexpr int MatrixSlice = 10;
+// Refused rooms of a matrix input listed in the question; the rest are counted.
+constexpr int MatrixRefusedLines = 15;
 
 std::optional<CommunityFields> askCommunity(Tfrm_main &main, const CommunityFields &start)
 {
@@ -36,23 +36,26 @@ std::optional<CommunityFields> askCommunity(Tfrm_main &main, const CommunityFiel
     return dialog.fields();
 }
 
+// editedId: the block being edited; empty when adding one.
 std::optional<BlockFields> askBlock(Tfrm_main &main, const QString &communityId,
-                                    const BlockFields &start)
+                                    const BlockFields &start, const QString &editedId = {})
 {
-    Tfrm_equipzj dialog(main.store(), communityId, &main);
+    Tfrm_equipzj dialog(main.store(), communityId, editedId, &main);
     dialog.setFields(start);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.fields();
 }
 
-// hostCaption differs by a trailing blank between adding and editing.
+// hostCaption differs by a trailing blank between adding and editing; editedId is the phone
+// being edited, empty when adding one.
 std::optional<IndoorPhoneFields> askIndoorPhone(Tfrm_main &main, const QString &blockId,
                                                 const QString &hostCaption,
-                                                const IndoorPhoneFields &start)
+                                                const IndoorPhoneFields &start,
+                                                const QString &editedId = {})
 {
     FloorBlockId = blockId;
-    Tfrm_addindoor dialog(main.store(), blockId, &main);
+    Tfrm_addindoor dialog(main.store(), blockId, editedId, &main);
     dialog.Label1->setText(hostCaption);
     dialog.Label2->setText(QStringLiteral("Indoor Phone "));
     dialog.setFields(start);
@@ -100,30 +103,37 @@ std::optional<NodeRow> askNewNode(Tfrm_main &main, int kind, const NodeRow &pare
 // The changed row of the node from the dialog of its kind, filled with its stored values.
 std::optional<NodeRow> askChangedNode(Tfrm_main &main, const TMenuTreeItem &record)
 {
-    const NodeRow &selected = main.SelectedNode;
-    switch (selected.type) {
+    NodeRow stored = main.SelectedNode;
+    stored.Id = record.Id;
+    stored.EquipNum = record.EquipNum;
+    stored.cn_name = record.cn_name;
+    stored.Username = record.Username;
+    switch (stored.type) {
     case NodeKind::Community: {
-        const auto fields = askCommunity(main, {record.cn_name, record.EquipNum});
+        const auto fields = askCommunity(main, communityFieldsOf(stored));
         return fields ? std::optional(communityRow(*fields)) : std::nullopt;
     }
     case NodeKind::Block: {
-        const QString communityId = record.Id.left(CommunityIdLength);
-        const auto fields =
-            askBlock(main, communityId,
-                     {record.cn_name, record.EquipNum, selected.upfloor, selected.downfloor});
+        const QString communityId = NodeId::communityOf(record.Id);
+        const auto fields = askBlock(main, communityId, blockFieldsOf(stored), record.Id);
         return fields ? std::optional(blockRow(communityId, *fields)) : std::nullopt;
     }
     case NodeKind::IndoorPhone: {
-        const QString blockId = selected.Id.left(BlockIdLength);
-        const auto fields =
-            askIndoorPhone(main, blockId, QStringLiteral("Host Name "),
-                           {record.Username, record.EquipNum, selected.upfloor, selected.MacNO,
-                            selected.MacPort, selected.pwd, selected.ring});
+        const QString blockId = NodeId::blockOf(record.Id);
+        const auto fields = askIndoorPhone(main, blockId, QStringLiteral("Host Name "),
+                                           indoorPhoneFieldsOf(stored), record.Id);
         return fields ? std::optional(indoorPhoneRow(blockId, *fields)) : std::nullopt;
     }
     default:
         return std::nullopt;
     }
+}
+
+// The question, with what goes along when the answer is OK.
+QString withWhatGoes(const QString &question, const SubtreeCount &below)
+{
+    const QString going = DirectoryTexts::goingWith(below);
+    return going.isEmpty() ? question : question + u'\n' + going;
 }
 
 } // namespace
@@ -167,7 +177,7 @@ void IndoorphoneClick(Tfrm_main &main)
         prompt().errorReport(&main, count.error());
         return;
     }
-    if (*count >= MostIndoorPhones) {
+    if (*count >= NodeLimits::MaxIndoorPhones) {
         prompt().message(&main, DirectoryTexts::TooManyIndoorPhones);
         return;
     }
@@ -196,19 +206,26 @@ void deleteClick(Tfrm_main &main)
     QTreeWidgetItem *node = main.TreeView1->currentItem();
     if (!node)
         return;
-    if (!prompt().question(&main, DeleteQuestion))
-        return;
     const TMenuTreeItem record = nodeRecord(node);
-    if (node->childCount() > 0) {
+    const auto below = main.store().countBelow(record.Id);
+    if (!below) {
+        prompt().errorReport(&main, below.error());
+        return;
+    }
+    const bool asksTwice = node->childCount() > 0;
+    if (!prompt().question(&main,
+                           asksTwice ? DeleteQuestion : withWhatGoes(DeleteQuestion, *below)))
+        return;
+    if (asksTwice) {
         if (record.type != NodeKind::Block) {
             prompt().warning(&main, SubNodesFirst);
             return;
         }
-        if (!prompt().question(&main, DeleteBlockQuestion))
+        if (!prompt().question(&main, withWhatGoes(DeleteBlockQuestion, *below)))
             return;
     }
-    // A block goes with its indoor phones, all or nothing.
-    const Status deleted = main.store().deleteNode(record.Id, record.type);
+    // The node goes with everything below it and the cards of its indoor phones, all or nothing.
+    const auto deleted = main.store().deleteNode(record.Id);
     if (!deleted) {
         prompt().errorReport(&main, deleted.error());
         return;
@@ -237,12 +254,32 @@ void addbatchClick(Tfrm_main &main)
         prompt().errorReport(&main, plan.error());
         return;
     }
-    const auto floors = readBlockFloors(store, block.Id);
-    if (!floors) {
-        prompt().errorReport(&main, floors.error());
+    const auto roster = BlockRoster::load(store, block.Id);
+    if (!roster) {
+        prompt().errorReport(&main, roster.error());
         return;
     }
-    const QList<NodeRow> rows = generateMatrix(block.Id, *plan, *floors);
+    // Every room is checked against the block before anything is written.
+    const QList<MatrixVerdict> verdicts =
+        planMatrix(*roster, generateMatrix(block.Id, *plan, roster->floors()));
+    QList<NodeRow> rows;
+    QList<MatrixVerdict> refused;
+    for (const MatrixVerdict &verdict : verdicts) {
+        if (verdict.accepted())
+            rows << verdict.row;
+        else
+            refused << verdict;
+    }
+    if (!refused.isEmpty()) {
+        const QString text = DirectoryTexts::matrixRefused(refused, int(verdicts.size()),
+                                                           int(rows.size()), MatrixRefusedLines);
+        if (rows.isEmpty()) {
+            prompt().message(&main, text);
+            return;
+        }
+        if (!prompt().question(&main, text))
+            return;
+    }
 
     // The phones appear under the block as they are made, in the order of generation.
     MatrixProgress progress(int(rows.size()), &main);
@@ -251,25 +288,20 @@ void addbatchClick(Tfrm_main &main)
     blockItem->setExpanded(true);
     QList<QTreeWidgetItem *> added;
     int done = 0;
-    const auto outcome = insertMatrix(store, rows, [&](const NodeRow &row, bool inserted) {
-        if (inserted) {
-            added << makeNodeItem(row, true);
-            blockItem->addChild(added.last());
-        }
+    const auto inserted = insertMatrix(store, rows, [&](const NodeRow &row) {
+        added << makeNodeItem(row, true);
+        blockItem->addChild(added.last());
         if (++done % MatrixSlice == 0 || done == rows.size())
             progress.advance(done);
     });
     QApplication::restoreOverrideCursor();
     progress.hide();
 
-    if (!outcome) {
+    if (!inserted) {
         // Nothing of the run was kept: neither may the tree keep it.
         qDeleteAll(added);
-        prompt().errorReport(&main, outcome.error());
-        return;
+        prompt().errorReport(&main, inserted.error());
     }
-    if (outcome->skipped > 0)
-        prompt().message(&main, DirectoryTexts::matrixSkipped(outcome->skipped));
 }
 
 } // namespace DirectoryCommands

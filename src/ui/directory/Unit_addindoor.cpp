@@ -30,8 +30,10 @@ QIcon dropDownArrow(const QColor &colour)
 
 } // namespace
 
-Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, QString blockId, QWidget *parent)
-    : QDialog(parent), m_store(store), m_blockId(std::move(blockId))
+Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, QString blockId, QString editedId,
+                               QWidget *parent)
+    : QDialog(parent), m_store(store), m_blockId(std::move(blockId)),
+      m_editedId(std::move(editedId))
 {
     setObjectName(QStringLiteral("frm_addindoor"));
     setWindowTitle(QStringLiteral("Single input"));
@@ -115,10 +117,13 @@ void Tfrm_addindoor::setFields(const IndoorPhoneFields &fields)
     Users_name->setText(fields.hostName);
     room_number->setText(fields.roomNumber);
     Edit_floot->setText(fields.floor);
-    mode_up->setValue(toInteger(fields.distributor).value_or(1));
-    mode_port->setCurrentIndex(toInteger(fields.port).value_or(0) - 1);
+    // Shown as stored, even outside 1..253: Confirm refuses it rather than the field changing it.
+    mode_up->setText(fields.distributor);
+    // A stored value that the list does not offer selects nothing, so that Confirm asks for one
+    // instead of the list's first entry being taken silently.
+    mode_port->setCurrentIndex(mode_port->findText(fields.port));
+    eidt_ring->setCurrentIndex(eidt_ring->findText(fields.ring));
     password->setText(fields.password);
-    eidt_ring->setCurrentText(fields.ring);
 }
 
 IndoorPhoneFields Tfrm_addindoor::fields() const
@@ -130,8 +135,6 @@ IndoorPhoneFields Tfrm_addindoor::fields() const
 
 void Tfrm_addindoor::showEvent(QShowEvent *event)
 {
-    m_initial = {Users_name->text(), room_number->text(), mode_number->text(),
-                 mode_port->currentText()};
     Users_name->setFocus();
     QDialog::showEvent(event);
 }
@@ -165,7 +168,8 @@ void Tfrm_addindoor::Edit_flootClick()
 
 void Tfrm_addindoor::phone_okClick()
 {
-    if (!checkPassed(this, checkIndoorPhone(m_store, m_blockId, fields(), m_initial)))
+    // Every rule again, whatever was typed or pasted into the fields.
+    if (!checkPassed(this, checkIndoorPhone(m_store, m_blockId, fields(), m_editedId)))
         return;
     accept();
 }

@@ -19,8 +19,10 @@ class Tfrm_addindoor : public QDialog
     Q_OBJECT
 
 public:
-    // blockId: the block whose phones the checks look at.
-    Tfrm_addindoor(DirectoryStore &store, QString blockId, QWidget *parent = nullptr);
+    // blockId: the block whose phones the checks look at; editedId: the indoor phone being
+    // edited, which does not clash with itself (empty when adding one).
+    Tfrm_addindoor(DirectoryStore &store, QString blockId, QString editedId = {},
+                   QWidget *parent = nullptr);
 
     // The starting values; the opener sets them before the dialog is shown.
     void setFields(const IndoorPhoneFields &fields);
@@ -39,9 +41,6 @@ public:
     QPushButton *phone_ok = nullptr;
     QPushButton *phone_cancel = nullptr;
 
-    // What the fields held when the dialog was shown.
-    IndoorPhoneInitial initialValues() const { return m_initial; }
-
 public slots:
     void phone_okClick();
     void Edit_flootClick();
@@ -53,5 +52,5 @@ protected:
 private:
     DirectoryStore &m_store;
     QString m_blockId;
-    IndoorPhoneInitial m_initial;
+    QString m_editedId;
 };

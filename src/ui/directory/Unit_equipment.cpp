@@ -1,6 +1,7 @@
 #include "directory/Unit_equipment.h"
 
 #include "directory/DialogParts.h"
+#include "store/NodeId.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -59,7 +60,7 @@ void Tfrm_equipment::showEvent(QShowEvent *event)
 
 void Tfrm_equipment::Button1Click()
 {
-    Edit_No->setText(padNumber(Edit_No->text()));
+    Edit_No->setText(NodeId::groupOf(Edit_No->text()));
     if (!checkPassed(this, checkNodeNumber(m_store, NodeKind::Community, QString(), Edit_No->text(),
                                            m_initialNumber)))
         return;

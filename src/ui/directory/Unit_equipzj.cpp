@@ -1,14 +1,17 @@
 #include "directory/Unit_equipzj.h"
 
 #include "directory/DialogParts.h"
+#include "store/NodeId.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_equipzj::Tfrm_equipzj(DirectoryStore &store, QString communityId, QWidget *parent)
-    : QDialog(parent), m_store(store), m_communityId(std::move(communityId))
+Tfrm_equipzj::Tfrm_equipzj(DirectoryStore &store, QString communityId, QString editedId,
+                           QWidget *parent)
+    : QDialog(parent), m_store(store), m_communityId(std::move(communityId)),
+      m_editedId(std::move(editedId))
 {
     setObjectName(QStringLiteral("frm_equipzj"));
     setWindowTitle(QStringLiteral("Door Station"));
@@ -71,8 +74,9 @@ void Tfrm_equipzj::showEvent(QShowEvent *event)
 
 void Tfrm_equipzj::Button1Click()
 {
-    Edit_No->setText(padNumber(Edit_No->text()));
-    if (!checkPassed(this, checkBlock(m_store, m_communityId, fields(), m_initialNumber)))
+    Edit_No->setText(NodeId::groupOf(Edit_No->text()));
+    if (!checkPassed(this,
+                     checkBlock(m_store, m_communityId, fields(), m_initialNumber, m_editedId)))
         return;
     accept();
 }

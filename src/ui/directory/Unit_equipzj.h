@@ -17,8 +17,10 @@ class Tfrm_equipzj : public QDialog
 
 public:
     // communityId: the community the block belongs to, among whose blocks its number must be
-    // free.
-    Tfrm_equipzj(DirectoryStore &store, QString communityId, QWidget *parent = nullptr);
+    // free; editedId: the block being edited, whose indoor phones must keep their floors (empty
+    // when adding one).
+    Tfrm_equipzj(DirectoryStore &store, QString communityId, QString editedId = {},
+                 QWidget *parent = nullptr);
 
     void setFields(const BlockFields &fields);
     BlockFields fields() const;
@@ -44,5 +46,6 @@ protected:
 private:
     DirectoryStore &m_store;
     QString m_communityId;
+    QString m_editedId;
     QString m_initialNumber;
 };

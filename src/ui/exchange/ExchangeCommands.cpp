@@ -51,8 +51,9 @@ void importClick(Tfrm_main &main)
     main.setEnabled(false);
 
     ImportHooks hooks;
-    hooks.skipRefusedRow = [&main] {
-        return prompt().question(&main, ExchangeText::RowRefused);
+    hooks.skipRefusedRow = [&main](int rowNumber, const QString &reason) {
+        return prompt().question(&main, ExchangeText::RowRefused + u'\n' +
+                                            ExchangeText::refusedRow(rowNumber, reason));
     };
     // The picture keeps moving and the windows repaint between rows.
     hooks.rowDone = [](int) {

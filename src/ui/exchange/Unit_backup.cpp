@@ -2,6 +2,7 @@
 
 #include "app/Unit_main.h"
 #include "common/Prompt.h"
+#include "directory/DirectoryAudit.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/ExchangeTexts.h"
 
@@ -144,4 +145,17 @@ void Tfrm_backup::recover()
     prompt().message(this, restored ? ExchangeText::RecoverSuccess : ExchangeText::RecoverFail);
     // The whole tree as the database now stands, nothing selected.
     m_main->RefreshTreeView(QString());
+    if (restored)
+        reportProblems();
+}
+
+void Tfrm_backup::reportProblems()
+{
+    // A backup made by an older version may hold what a door station refuses: say so now,
+    // not at the next download.
+    const auto audit = auditDirectory(m_main->store());
+    if (!audit)
+        prompt().errorReport(this, audit.error());
+    else if (!audit->violations.isEmpty())
+        prompt().warning(this, auditReport(*audit, ReportedProblems));
 }

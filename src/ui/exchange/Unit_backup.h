@@ -43,6 +43,9 @@ private:
     void FormShow();
     void backup();
     void recover();
+    // The problems of the restored directory, at most ReportedProblems of them listed.
+    void reportProblems();
+    static constexpr int ReportedProblems = 15;
     void setBusy(bool busy);
 
     Tfrm_main *m_main = nullptr;

@@ -1,0 +1,525 @@
+// The directory from the command line: adding, editing and deleting nodes, matrix input and
+// the check of a directory, on the same proposals, checks and rows as the dialogs.
+//
+// A refusal prints the dialog's message on standard output and the field, value and rule on
+// standard error. Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments (an
+// unknown option, a missing value, an Id that names no node of the right kind).
+
+#include "intercomctl/CtlCommand.h"
+#include "intercomctl/EngineRun.h"
+
+#include "directory/BlockRoster.h"
+#include "directory/DirectoryAudit.h"
+#include "directory/MatrixInput.h"
+#include "directory/NodeInput.h"
+#include "store/DirectoryStore.h"
+#include "store/NodeId.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+// A command's arguments: positional ones, options with a value, switches.
+struct Arguments
+{
+    QStringList positional;
+    QHash<QString, QString> values;
+    QSet<QString> switches;
+
+    bool has(const QString &option) const { return values.contains(option); }
+    QString value(const QString &option, const QString &otherwise = {}) const
+    {
+        return values.value(option, otherwise);
+    }
+};
+
+struct Syntax
+{
+    QString usage;
+    int positional = 0;
+    QStringList valued = {};   // options that take a value, "--port"
+    QStringList switches = {}; // options without one
+};
+
+std::optional<Arguments> parse(CtlContext &context, const Syntax &syntax, int &status)
+{
+    Arguments parsed;
+    QStringList args = context.args;
+    auto refuse = [&](const QString &message) {
+        status =
+            badArguments(context, message + QStringLiteral("\nusage: intercomctl ") + syntax.usage);
+        return std::nullopt;
+    };
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (syntax.valued.contains(arg)) {
+            if (args.isEmpty())
+                return refuse(QStringLiteral("%1 needs a value").arg(arg));
+            if (parsed.values.contains(arg))
+                return refuse(QStringLiteral("%1 is given twice").arg(arg));
+            parsed.values.insert(arg, args.takeFirst());
+        } else if (syntax.switches.contains(arg)) {
+            parsed.switches.insert(arg);
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            return refuse(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            parsed.positional << arg;
+        }
+    }
+    if (parsed.positional.size() != syntax.positional)
+        return refuse(QStringLiteral("%1 arguments are needed, %2 given")
+                          .arg(syntax.positional)
+                          .arg(parsed.positional.size()));
+    return parsed;
+}
+
+// The refusal as the dialog shows it, and why.
+int refused(CtlContext &context, const Violation &broken)
+{
+    context.out << broken.message << Qt::endl;
+    context.err << "intercomctl: " << broken.reason() << Qt::endl;
+    return ExitCode::Failure;
+}
+
+// A check's verdict: an Error is printed (status 1), a refusal printed as above; true when the
+// command may go on.
+bool passed(CtlContext &context, const Result<Refusal> &verdict, int &status)
+{
+    if (!verdict) {
+        status = failWith(context, verdict.error(), ExitCode::Failure);
+        return false;
+    }
+    if (verdict->has_value()) {
+        status = refused(context, **verdict);
+        return false;
+    }
+    return true;
+}
+
+// The node with the Id, of the kind; nothing (status 2) otherwise.
+std::optional<NodeRow> nodeOfKind(CtlContext &context, DirectoryStore &store, const QString &id,
+                                  int kind, int &status)
+{
+    auto node = findNode(context, store, id);
+    if (!node) {
+        status = ExitCode::BadArguments;
+        return std::nullopt;
+    }
+    if (node->type != kind) {
+        const QString names[] = {QStringLiteral("community"), QStringLiteral("block"),
+                                 QStringLiteral("indoor phone")};
+        status = failWith(context, QStringLiteral("%1 is not a %2").arg(id, names[kind]),
+                          ExitCode::BadArguments);
+        return std::nullopt;
+    }
+    return node;
+}
+
+int inserted(CtlContext &context, DirectoryStore &store, const NodeRow &row)
+{
+    if (Status added = store.insertNode(row); !added) {
+        context.out << DirectoryTexts::AddFail << Qt::endl;
+        return failWith(context, added.error(), ExitCode::Failure);
+    }
+    context.out << "added " << row.Id << "  " << row.cn_name << Qt::endl;
+    return ExitCode::Success;
+}
+
+// The options of each field of a node, and where they go.
+const QString NumberOption = QStringLiteral("--number");
+const QString NameOption = QStringLiteral("--name");
+const QString UpOption = QStringLiteral("--up");
+const QString DownOption = QStringLiteral("--down");
+const QString HostNameOption = QStringLiteral("--hostname");
+const QString DistributorOption = QStringLiteral("--distributor");
+const QString PortOption = QStringLiteral("--port");
+const QString PasswordOption = QStringLiteral("--password");
+const QString RingOption = QStringLiteral("--ring");
+const QString FloorOption = QStringLiteral("--floor");
+
+const QStringList PhoneOptions = {DistributorOption, PortOption, PasswordOption, RingOption,
+                                  FloorOption};
+
+// The phone's fields with the options given in place of their values.
+IndoorPhoneFields withOptions(IndoorPhoneFields fields, const Arguments &args)
+{
+    const std::pair<const QString *, QString IndoorPhoneFields::*> options[] = {
+        {&HostNameOption, &IndoorPhoneFields::hostName},
+        {&NumberOption, &IndoorPhoneFields::roomNumber},
+        {&DistributorOption, &IndoorPhoneFields::distributor},
+        {&PortOption, &IndoorPhoneFields::port},
+        {&PasswordOption, &IndoorPhoneFields::password},
+        {&RingOption, &IndoorPhoneFields::ring},
+        {&FloorOption, &IndoorPhoneFields::floor}};
+    for (const auto &[option, field] : options)
+        fields.*field = args.value(*option, fields.*field);
+    return fields;
+}
+
+BlockFields withOptions(BlockFields fields, const Arguments &args)
+{
+    fields.name = args.value(NameOption, fields.name);
+    fields.number = args.value(NumberOption, fields.number);
+    fields.up = args.value(UpOption, fields.up);
+    fields.down = args.value(DownOption, fields.down);
+    return fields;
+}
+
+CommunityFields withOptions(CommunityFields fields, const Arguments &args)
+{
+    fields.name = args.value(NameOption, fields.name);
+    fields.number = args.value(NumberOption, fields.number);
+    return fields;
+}
+
+// --- add-community, add-block, add-phone ---
+
+int addCommunityCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const auto args = parse(context, {QStringLiteral("add-community NUMBER NAME"), 2}, status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const CommunityFields fields{args->positional[1], args->positional[0]};
+    if (!passed(context, checkNodeNumber(store, NodeKind::Community, {}, fields.number, QString()),
+                status))
+        return status;
+    return inserted(context, store, communityRow(fields));
+}
+
+int addBlockCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const auto args = parse(context,
+                            {QStringLiteral("add-block COMMUNITYID NUMBER NAME --up N [--down N]"),
+                             3,
+                             {UpOption, DownOption}},
+                            status);
+    if (!args)
+        return status;
+    if (!args->has(UpOption))
+        return badArguments(context, QStringLiteral("--up is needed"));
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const QString communityId = args->positional[0];
+    if (!nodeOfKind(context, store, communityId, NodeKind::Community, status))
+        return status;
+    const BlockFields fields{args->positional[2], args->positional[1], args->value(UpOption),
+                             args->value(DownOption, QStringLiteral("0"))};
+    if (!passed(context, checkBlock(store, communityId, fields, QString()), status))
+        return status;
+    return inserted(context, store, blockRow(communityId, fields));
+}
+
+int addPhoneCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const auto args = parse(context,
+                            {QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] "
+                                            "[--port N] [--password NNNN] [--ring N] [--floor N]"),
+                             3, PhoneOptions},
+                            status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const auto block = nodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
+    if (!block)
+        return status;
+    // What the single-input dialog would propose, with what was given in its place.
+    auto proposed = proposeIndoorPhone(store, *block);
+    if (!proposed)
+        return failWith(context, proposed.error(), ExitCode::Failure);
+    IndoorPhoneFields fields = withOptions(*proposed, *args);
+    fields.roomNumber = args->positional[1];
+    fields.hostName = args->positional[2];
+    if (!passed(context, checkIndoorPhone(store, block->Id, fields), status))
+        return status;
+    return inserted(context, store, indoorPhoneRow(block->Id, fields));
+}
+
+// --- edit ---
+
+int editCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const QStringList valued = {NumberOption,
+                                NameOption,
+                                UpOption,
+                                DownOption,
+                                HostNameOption,
+                                DistributorOption,
+                                PortOption,
+                                PasswordOption,
+                                RingOption,
+                                FloorOption,
+                                QStringLiteral("--room")};
+    const auto parsed =
+        parse(context,
+              {QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] "
+                              "[--hostname TEXT] [--distributor N] [--port N] [--password NNNN] "
+                              "[--ring N] [--floor N]"),
+               1, valued},
+              status);
+    if (!parsed)
+        return status;
+    Arguments args = *parsed;
+    // An indoor phone's number is its room.
+    if (args.has(QStringLiteral("--room"))) {
+        if (args.has(NumberOption))
+            return badArguments(context, QStringLiteral("--room and --number name one field"));
+        args.values.insert(NumberOption, args.values.take(QStringLiteral("--room")));
+    }
+    if (args.values.isEmpty())
+        return badArguments(context, QStringLiteral("nothing to change: give the fields to edit"));
+
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const auto node = findNode(context, store, args.positional[0]);
+    if (!node)
+        return ExitCode::BadArguments;
+
+    const QHash<int, QStringList> fieldsOfKind = {
+        {NodeKind::Community, {NumberOption, NameOption}},
+        {NodeKind::Block, {NumberOption, NameOption, UpOption, DownOption}},
+        {NodeKind::IndoorPhone, QStringList{NumberOption, HostNameOption} + PhoneOptions}};
+    for (auto option = args.values.cbegin(); option != args.values.cend(); ++option) {
+        if (!fieldsOfKind.value(node->type).contains(option.key()))
+            return badArguments(
+                context, QStringLiteral("%1 is not a field of %2").arg(option.key(), node->Id));
+    }
+
+    NodeRow changed;
+    switch (node->type) {
+    case NodeKind::Community: {
+        const CommunityFields fields = withOptions(communityFieldsOf(*node), args);
+        if (!passed(context,
+                    checkNodeNumber(store, NodeKind::Community, {}, fields.number, node->EquipNum),
+                    status))
+            return status;
+        changed = communityRow(fields);
+        break;
+    }
+    case NodeKind::Block: {
+        const QString communityId = NodeId::communityOf(node->Id);
+        const BlockFields fields = withOptions(blockFieldsOf(*node), args);
+        if (!passed(context, checkBlock(store, communityId, fields, node->EquipNum, node->Id),
+                    status))
+            return status;
+        changed = blockRow(communityId, fields);
+        break;
+    }
+    case NodeKind::IndoorPhone: {
+        const QString blockId = NodeId::blockOf(node->Id);
+        const IndoorPhoneFields fields = withOptions(indoorPhoneFieldsOf(*node), args);
+        if (!passed(context, checkIndoorPhone(store, blockId, fields, node->Id), status))
+            return status;
+        changed = indoorPhoneRow(blockId, fields);
+        break;
+    }
+    default:
+        return failWith(context, QStringLiteral("%1 is of no known kind").arg(node->Id),
+                        ExitCode::BadArguments);
+    }
+    // A renumbered community or block takes its subtree and its cards along, all or nothing.
+    if (Status saved = store.changeNode(node->Id, changed); !saved) {
+        context.out << DirectoryTexts::SaveFail << Qt::endl;
+        return failWith(context, saved.error(), ExitCode::Failure);
+    }
+    context.out << "changed " << node->Id;
+    if (changed.Id != node->Id)
+        context.out << " -> " << changed.Id;
+    context.out << Qt::endl;
+    return ExitCode::Success;
+}
+
+// --- delete ---
+
+int deleteCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const QString withChildren = QStringLiteral("--with-children");
+    const auto args = parse(
+        context, {QStringLiteral("delete ID [--with-children]"), 1, {}, {withChildren}}, status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const auto node = findNode(context, store, args->positional[0]);
+    if (!node)
+        return ExitCode::BadArguments;
+    const auto below = store.countBelow(node->Id);
+    if (!below)
+        return failWith(context, below.error(), ExitCode::Failure);
+    if ((below->blocks > 0 || below->indoorPhones > 0) && !args->switches.contains(withChildren)) {
+        context.out << QStringLiteral(" Please delete the sub-nodes or sub-equipment first!")
+                    << Qt::endl;
+        return failWith(context,
+                        QStringLiteral("%1 has nodes below it; %2 deletes them too. %3")
+                            .arg(node->Id, withChildren, DirectoryTexts::goingWith(*below)),
+                        ExitCode::Failure);
+    }
+    const auto gone = store.deleteNode(node->Id);
+    if (!gone)
+        return failWith(context, gone.error(), ExitCode::Failure);
+    context.out << "deleted " << node->Id << "  " << node->cn_name;
+    if (const QString going = DirectoryTexts::goingWith(*gone); !going.isEmpty())
+        context.out << "  " << going;
+    context.out << Qt::endl;
+    return ExitCode::Success;
+}
+
+// --- matrix ---
+
+int matrixCommand(CtlContext &context)
+{
+    int status = ExitCode::Success;
+    const QString rooms = QStringLiteral("--rooms");
+    const QString perFloor = QStringLiteral("--per-floor");
+    const QString portTo = QStringLiteral("--port-to");
+    const QString skipRefused = QStringLiteral("--skip-refused");
+    const auto args =
+        parse(context,
+              {QStringLiteral("matrix BLOCKID --rooms FROM-TO --per-floor N [--distributor N] "
+                              "[--port-to N] [--password NNNN] [--ring N] [--skip-refused]"),
+               1,
+               {rooms, perFloor, DistributorOption, portTo, PasswordOption, RingOption},
+               {skipRefused}},
+              status);
+    if (!args)
+        return status;
+    const QStringList range = args->value(rooms).split(u'-');
+    if (range.size() != 2 || !args->has(perFloor))
+        return badArguments(context,
+                            QStringLiteral("--rooms FROM-TO and --per-floor N are needed"));
+
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const auto block = nodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
+    if (!block)
+        return status;
+    const auto roster = BlockRoster::load(store, block->Id);
+    if (!roster)
+        return failWith(context, roster.error(), ExitCode::Failure);
+
+    MatrixFields fields;
+    fields.firstPhone = range[0];
+    fields.lastPhone = range[1];
+    fields.perFloor = args->value(perFloor);
+    fields.firstDistributor = args->value(DistributorOption, fields.firstDistributor);
+    fields.lastPort = args->value(portTo, fields.lastPort);
+    fields.password = args->value(PasswordOption, fields.password);
+    fields.ring = args->value(RingOption, fields.ring);
+    if (!passed(context, checkMatrixInput(fields, roster->floors()), status))
+        return status;
+    const auto plan = readMatrixPlan(fields);
+    if (!plan)
+        return failWith(context, plan.error(), ExitCode::Failure);
+
+    const QList<MatrixVerdict> verdicts =
+        planMatrix(*roster, generateMatrix(block->Id, *plan, roster->floors()));
+    QList<NodeRow> rows;
+    QList<MatrixVerdict> refusedRooms;
+    for (const MatrixVerdict &verdict : verdicts) {
+        if (verdict.accepted())
+            rows << verdict.row;
+        else
+            refusedRooms << verdict;
+    }
+    if (!refusedRooms.isEmpty()) {
+        context.out << DirectoryTexts::matrixRefused(refusedRooms, int(verdicts.size()), 0,
+                                                     int(refusedRooms.size()))
+                    << Qt::endl;
+        if (rows.isEmpty() || !args->switches.contains(skipRefused)) {
+            context.out << "Nothing was created." << Qt::endl;
+            if (!rows.isEmpty())
+                context.err << "intercomctl: " << skipRefused << " creates the other "
+                            << rows.size() << Qt::endl;
+            return ExitCode::Failure;
+        }
+    }
+    const auto made = insertMatrix(store, rows);
+    if (!made)
+        return failWith(context, made.error(), ExitCode::Failure);
+    context.out << "created " << *made << " indoor phones in " << block->Id << Qt::endl;
+    return ExitCode::Success;
+}
+
+// --- check ---
+
+int checkCommand(CtlContext &context)
+{
+    if (context.args.size() > 1 || context.args.value(0).startsWith(QStringLiteral("--")))
+        return badArguments(context, QStringLiteral("usage: intercomctl check [ID]"));
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const QString underId = context.args.value(0);
+    if (!underId.isEmpty() && !findNode(context, store, underId))
+        return ExitCode::BadArguments;
+    const auto audit = auditDirectory(store, underId);
+    if (!audit)
+        return failWith(context, audit.error(), ExitCode::Failure);
+    for (const Violation &violation : audit->violations)
+        context.out << violation.line() << '\n';
+    context.out << audit->summary() << Qt::endl;
+    return audit->violations.isEmpty() ? ExitCode::Success : ExitCode::Failure;
+}
+
+} // namespace
+
+QList<CtlCommand> directoryCommands()
+{
+    return {
+        {QStringLiteral("add-community"),
+         QStringLiteral("add-community NUMBER NAME\n"
+                        "                       add a community"),
+         addCommunityCommand},
+        {QStringLiteral("add-block"),
+         QStringLiteral("add-block COMMUNITYID NUMBER NAME --up N [--down N]\n"
+                        "                       add a block (its door station) to a community"),
+         addBlockCommand},
+        {QStringLiteral("add-phone"),
+         QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] [--port N]\n"
+                        "          [--password NNNN] [--ring N] [--floor N]\n"
+                        "                       add an indoor phone; what is not given is "
+                        "proposed as the\n"
+                        "                       single-input dialog proposes it"),
+         addPhoneCommand},
+        {QStringLiteral("edit"),
+         QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] [--hostname "
+                        "TEXT]\n"
+                        "          [--distributor N] [--port N] [--password NNNN] [--ring N] "
+                        "[--floor N]\n"
+                        "                       change a node; a new number renumbers its "
+                        "subtree"),
+         editCommand},
+        {QStringLiteral("delete"),
+         QStringLiteral("delete ID [--with-children]\n"
+                        "                       delete a node and the cards of its indoor "
+                        "phones"),
+         deleteCommand},
+        {QStringLiteral("matrix"),
+         QStringLiteral("matrix BLOCKID --rooms FROM-TO --per-floor N [--distributor N] "
+                        "[--port-to N]\n"
+                        "          [--password NNNN] [--ring N] [--skip-refused]\n"
+                        "                       create a block's indoor phones from a "
+                        "rectangle of rooms"),
+         matrixCommand},
+        {QStringLiteral("check"),
+         QStringLiteral("check [ID]            list what a door station would refuse in the "
+                        "directory"),
+         checkCommand},
+    };
+}

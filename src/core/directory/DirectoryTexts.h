@@ -1,0 +1,33 @@
+#pragma once
+
+// The words of the directory's dialogs and commands, as the installers know them from the
+// earlier tools, and the program's own words for what those tools never refused.
+
+#include "store/NodeRow.h"
+
+#include <QString>
+
+namespace DirectoryTexts {
+inline const QString AddFail = QStringLiteral("add fail!");
+inline const QString SaveFail = QStringLiteral("save fail!");
+inline const QString TooManyIndoorPhones =
+    QStringLiteral("Indoor phone count can not be more than 250 !");
+inline const QString FloorsOutOfRange = QStringLiteral("Number of floors out of range !");
+inline const QString EmptyHostName = QStringLiteral("User name can not be empty !");
+inline const QString HostNameBeginsWithDigit =
+    QStringLiteral("User name's first letter is must Non-digital !");
+inline const QString HostNameExists =
+    QStringLiteral("Host Name already exists, please re-enter oter name ,For example ");
+inline const QString TooManyWithInitial =
+    QStringLiteral("Have exceeded the number of Host name's first letter is ");
+inline const QString RoomExists =
+    QStringLiteral("Indoor Phone already exists, please re-enter oter Number !");
+inline const QString PortUsed = QStringLiteral("The Port No.  already Used, please change !");
+QString communityExists(const QString &number);
+QString doorStationExists(const QString &number);
+// The engine's own words for a text that is not a whole number.
+QString notAnInteger(const QString &text);
+// What a deletion takes along below the node: "48 indoor phones and 12 cards are deleted with
+// it."; empty when nothing goes along.
+QString goingWith(const SubtreeCount &below);
+} // namespace DirectoryTexts
