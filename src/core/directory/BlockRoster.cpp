@@ -27,7 +27,8 @@ std::optional<int> integerOf(const QString &text)
 } // namespace
 
 BlockRoster::BlockRoster(const NodeRow &block, const QList<NodeRow> &phones)
-    : m_block(block), m_floors(NodeRules::floorsOf(block)), m_blockKnown(!block.Id.isEmpty())
+    : m_block(block), m_floors(NodeRules::floorsOf(block)),
+      m_blockKnown(block.type == NodeKind::Block && !block.Id.isEmpty())
 {
     for (const NodeRow &phone : phones)
         put(phone);

@@ -16,7 +16,7 @@ class DirectoryStore;
 class BlockRoster
 {
 public:
-    // A block and its indoor phones. A block row without an Id stands for a block that does
+    // A block and its indoor phones. A row that is not a block's stands for a block that does
     // not exist: its phones' floors are then not checked.
     explicit BlockRoster(const NodeRow &block = {}, const QList<NodeRow> &phones = {});
 
