@@ -415,6 +415,32 @@ private slots:
         QVERIFY(window->store().isOpen());
     }
 
+    // A backup made before today's rules may hold what a door station refuses: it is restored,
+    // and the user is told what, right away.
+    void recoverReportsWhatADoorStationWouldRefuse()
+    {
+        const QString backupFile = files.filePath("older.mdb");
+        {
+            DirectoryStore older;
+            QVERIFY(older.open(backupFile).ok());
+            NodeRow beyond = fixtureNode("000100010101", NodeKind::IndoorPhone, "0101", "Adams");
+            beyond.MacNO = "254";
+            for (const NodeRow &row : {fixtureNode("0001", NodeKind::Community, "Green Park"),
+                                       fixtureNode("00010001", NodeKind::Block, "Block A"), beyond})
+                QVERIFY(older.insertNode(row).ok());
+        }
+        ScriptedPrompt prompt;
+        Tfrm_backup backup(window.get());
+        backup.BackupMode = false;
+        backup.Edit1->setText(backupFile);
+        backup.Button2Click();
+        QCOMPARE(prompt.shown,
+                 (QStringList{"message: recover data success!",
+                              "warning: The directory holds 1 problem that a door station would "
+                              "refuse (3 nodes checked):\n"
+                              "000100010101  distributor  254  must be from 1 to 253"}));
+    }
+
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
     void screenshots()
     {

@@ -135,10 +135,13 @@ Result<DirectoryAudit> auditDirectory(const DirectoryStore &store, const QString
 
 QString auditReport(const DirectoryAudit &audit, int lines)
 {
-    QStringList text{QStringLiteral("The directory holds %1 problems that a door station would "
-                                    "refuse (%2 nodes checked):")
-                         .arg(audit.violations.size())
-                         .arg(audit.nodesChecked)};
+    const qsizetype problems = audit.violations.size();
+    QStringList text{
+        QStringLiteral("The directory holds %1 %2 that a door station would refuse "
+                       "(%3 nodes checked):")
+            .arg(problems)
+            .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
+            .arg(audit.nodesChecked)};
     for (const Violation &violation : audit.violations.mid(0, lines))
         text << violation.line();
     if (audit.violations.size() > lines)

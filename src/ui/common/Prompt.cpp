@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int MostInformativeWidth = 720;
 
 // A message box whose first line is the message; the lines after it, the reason or what a
 // question takes along, are set beneath it in the box's smaller informative text.
@@ -13,8 +18,17 @@ int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, con
 {
     QMessageBox box(icon, caption, text.section(u'\n', 0, 0), buttons, parent);
     const QString rest = text.section(u'\n', 1);
-    if (!rest.isEmpty())
+    if (!rest.isEmpty()) {
         box.setInformativeText(rest);
+        // Each line of a list (a room and why it is refused) on one line where the screen
+        // allows, rather than folded into a narrow column.
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            int widest = 0;
+            for (const QString &line : rest.split(u'\n'))
+                widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+            label->setMinimumWidth(std::min(widest + 8, MostInformativeWidth));
+        }
+    }
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec();
 }
