@@ -243,20 +243,16 @@ private slots:
         CoreFixture f;
         MatrixFields fields = rectangle("0101", "0104");
         fields.firstDistributor = "2";
-        const BlockRoster roster = *BlockRoster::load(f.store, "00010001");
-        const QList<MatrixVerdict> verdicts =
-            planMatrix(roster, generateMatrix("00010001", plan(fields), {18, 2}));
-        QStringList seen;
-        for (const MatrixVerdict &verdict : verdicts)
-            seen << verdict.row.EquipNum + "  " +
-                        (verdict.accepted() ? QString("ok") : verdict.refusal->reason());
-        QCOMPARE(seen, (QStringList{"0101  room \"0101\" is used by another indoor phone of the "
-                                    "block",
-                                    "0102  room \"0102\" is used by another indoor phone of the "
-                                    "block",
-                                    "0103  port \"2/3\" is used by indoor phone 0101 of the block",
-                                    "0104  ok"}));
-        QCOMPARE(DirectoryTexts::matrixRefused(verdicts.mid(0, 3), 4, 1, 2),
+        const MatrixCheck check = planMatrix(*BlockRoster::load(f.store, "00010001"), plan(fields));
+        QStringList refused;
+        for (const MatrixVerdict &verdict : check.refused)
+            refused << verdict.row.EquipNum + "  " + verdict.refusal.reason();
+        QCOMPARE(refused,
+                 (QStringList{"0101  room \"0101\" is used by another indoor phone of the block",
+                              "0102  room \"0102\" is used by another indoor phone of the block",
+                              "0103  port \"2/3\" is used by indoor phone 0101 of the block"}));
+        QCOMPARE(describe(check.accepted), QStringList{"0104 A4 2/4 -2"});
+        QCOMPARE(DirectoryTexts::matrixRefused(check, 2, true),
                  QString("3 of the 4 indoor phones cannot be created:\n"
                          "0101  room \"0101\" is used by another indoor phone of the block\n"
                          "0102  room \"0102\" is used by another indoor phone of the block\n"
@@ -271,30 +267,22 @@ private slots:
         CoreFixture f;
         const BlockRoster empty(**f.store.nodeById("00010003"));
         BlockRoster full = empty;
-        const QList<NodeRow> first =
-            generateMatrix("00010003", plan(rectangle("0201", "0204")), {64, 0});
-        for (const NodeRow &row : first)
+        for (const NodeRow &row : planMatrix(empty, plan(rectangle("0201", "0204"))).accepted)
             full.put(row);
-        const QList<MatrixVerdict> again =
-            planMatrix(full, generateMatrix("00010003", plan(rectangle("0301", "0304")), {64, 0}));
-        for (const MatrixVerdict &verdict : again)
-            QCOMPARE(verdict.refusal->clash, Violation::HostNameUsed);
+        const MatrixCheck again = planMatrix(full, plan(rectangle("0301", "0304")));
+        QCOMPARE(again.accepted.size(), 0);
+        for (const MatrixVerdict &verdict : again.refused)
+            QCOMPARE(verdict.refusal.clash, Violation::HostNameUsed);
 
         MatrixFields from253 = rectangle("0201", "0312");
         from253.firstDistributor = "253";
-        const QList<MatrixVerdict> verdicts =
-            planMatrix(empty, generateMatrix("00010003", plan(from253), {64, 0}));
-        QCOMPARE(verdicts.size(), 12);
-        int accepted = 0;
-        for (const MatrixVerdict &verdict : verdicts) {
-            if (verdict.accepted()) {
-                ++accepted;
-                QCOMPARE(verdict.row.MacNO, QString("253"));
-            } else {
-                QCOMPARE(verdict.refusal->field, NodeField::Distributor);
-            }
-        }
-        QCOMPARE(accepted, 4);
+        const MatrixCheck check = planMatrix(empty, plan(from253));
+        QCOMPARE(check.generated(), 12);
+        QCOMPARE(check.accepted.size(), 4);
+        for (const NodeRow &row : check.accepted)
+            QCOMPARE(row.MacNO, QString("253"));
+        for (const MatrixVerdict &verdict : check.refused)
+            QCOMPARE(verdict.refusal.field, NodeField::Distributor);
     }
 
     void insertionIsOneUnit()

@@ -99,10 +99,15 @@ bool passed(CtlContext &context, const Result<Refusal> &verdict, int &status)
     return true;
 }
 
-// The node with the Id, of the kind; nothing (status 2) otherwise.
-std::optional<NodeRow> nodeOfKind(CtlContext &context, DirectoryStore &store, const QString &id,
-                                  int kind, int &status)
+// Opens the directory and reads the node with the Id, of the kind; nothing (status 2) when the
+// directory cannot be opened or there is no such node.
+std::optional<NodeRow> openNodeOfKind(CtlContext &context, DirectoryStore &store, const QString &id,
+                                      int kind, int &status)
 {
+    if (!openStore(context, store)) {
+        status = ExitCode::BadArguments;
+        return std::nullopt;
+    }
     auto node = findNode(context, store, id);
     if (!node) {
         status = ExitCode::BadArguments;
@@ -206,10 +211,8 @@ int addBlockCommand(CtlContext &context)
     if (!args->has(UpOption))
         return badArguments(context, QStringLiteral("--up is needed"));
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
     const QString communityId = args->positional[0];
-    if (!nodeOfKind(context, store, communityId, NodeKind::Community, status))
+    if (!openNodeOfKind(context, store, communityId, NodeKind::Community, status))
         return status;
     const BlockFields fields{args->positional[2], args->positional[1], args->value(UpOption),
                              args->value(DownOption, QStringLiteral("0"))};
@@ -229,9 +232,7 @@ int addPhoneCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
-    const auto block = nodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
+    const auto block = openNodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
     if (!block)
         return status;
     // What the single-input dialog would propose, with what was given in its place.
@@ -404,9 +405,7 @@ int matrixCommand(CtlContext &context)
                             QStringLiteral("--rooms FROM-TO and --per-floor N are needed"));
 
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
-    const auto block = nodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
+    const auto block = openNodeOfKind(context, store, args->positional[0], NodeKind::Block, status);
     if (!block)
         return status;
     const auto roster = BlockRoster::load(store, block->Id);
@@ -427,29 +426,19 @@ int matrixCommand(CtlContext &context)
     if (!plan)
         return failWith(context, plan.error(), ExitCode::Failure);
 
-    const QList<MatrixVerdict> verdicts =
-        planMatrix(*roster, generateMatrix(block->Id, *plan, roster->floors()));
-    QList<NodeRow> rows;
-    QList<MatrixVerdict> refusedRooms;
-    for (const MatrixVerdict &verdict : verdicts) {
-        if (verdict.accepted())
-            rows << verdict.row;
-        else
-            refusedRooms << verdict;
-    }
-    if (!refusedRooms.isEmpty()) {
-        context.out << DirectoryTexts::matrixRefused(refusedRooms, int(verdicts.size()), 0,
-                                                     int(refusedRooms.size()))
+    const MatrixCheck check = planMatrix(*roster, *plan);
+    if (!check.refused.isEmpty()) {
+        context.out << DirectoryTexts::matrixRefused(check, int(check.refused.size()), false)
                     << Qt::endl;
-        if (rows.isEmpty() || !args->switches.contains(skipRefused)) {
+        if (check.accepted.isEmpty() || !args->switches.contains(skipRefused)) {
             context.out << "Nothing was created." << Qt::endl;
-            if (!rows.isEmpty())
+            if (!check.accepted.isEmpty())
                 context.err << "intercomctl: " << skipRefused << " creates the other "
-                            << rows.size() << Qt::endl;
+                            << check.accepted.size() << Qt::endl;
             return ExitCode::Failure;
         }
     }
-    const auto made = insertMatrix(store, rows);
+    const auto made = insertMatrix(store, check.accepted);
     if (!made)
         return failWith(context, made.error(), ExitCode::Failure);
     context.out << "created " << *made << " indoor phones in " << block->Id << Qt::endl;

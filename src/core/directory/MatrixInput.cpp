@@ -55,18 +55,17 @@ QString twoDigits(int value)
 
 } // namespace
 
-QString DirectoryTexts::matrixRefused(const QList<MatrixVerdict> &refused, int generated,
-                                      int accepted, int lines)
+QString DirectoryTexts::matrixRefused(const MatrixCheck &check, int lines, bool askForOthers)
 {
     QStringList text{QStringLiteral("%1 of the %2 indoor phones cannot be created:")
-                         .arg(refused.size())
-                         .arg(generated)};
-    for (const MatrixVerdict &verdict : refused.mid(0, lines))
-        text << verdict.row.EquipNum + QStringLiteral("  ") + verdict.refusal->reason();
-    if (refused.size() > lines)
-        text << QStringLiteral("... and %1 more.").arg(refused.size() - lines);
-    if (accepted > 0)
-        text << QStringLiteral("Create the other %1?").arg(accepted);
+                         .arg(check.refused.size())
+                         .arg(check.generated())};
+    for (const MatrixVerdict &verdict : check.refused.mid(0, lines))
+        text << verdict.row.EquipNum + QStringLiteral("  ") + verdict.refusal.reason();
+    if (check.refused.size() > lines)
+        text << QStringLiteral("... and %1 more.").arg(check.refused.size() - lines);
+    if (askForOthers && !check.accepted.isEmpty())
+        text << QStringLiteral("Create the other %1?").arg(check.accepted.size());
     return text.join(u'\n');
 }
 
@@ -186,17 +185,18 @@ QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
     return rows;
 }
 
-QList<MatrixVerdict> planMatrix(BlockRoster roster, const QList<NodeRow> &rows)
+MatrixCheck planMatrix(BlockRoster roster, const MatrixPlan &plan)
 {
-    QList<MatrixVerdict> verdicts;
-    verdicts.reserve(rows.size());
-    for (const NodeRow &row : rows) {
-        MatrixVerdict verdict{row, roster.firstViolation(row)};
-        if (verdict.accepted())
+    MatrixCheck check;
+    for (const NodeRow &row : generateMatrix(roster.block().Id, plan, roster.floors())) {
+        if (const Refusal refused = roster.firstViolation(row)) {
+            check.refused << MatrixVerdict{row, *refused};
+        } else {
             roster.put(row);
-        verdicts << verdict;
+            check.accepted << row;
+        }
     }
-    return verdicts;
+    return check;
 }
 
 Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,

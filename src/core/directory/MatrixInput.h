@@ -77,20 +77,27 @@ QString matrixHostName(int number);
 QList<NodeRow> generateMatrix(const QString &blockId, const MatrixPlan &plan,
                               const BlockFloors &floors);
 
-// A generated row and the first rule it breaks as a phone of the block.
+// A generated row refused, and the first rule it breaks as a phone of the block.
 struct MatrixVerdict
 {
     NodeRow row;
-    Refusal refusal;
-
-    bool accepted() const { return !refusal.has_value(); }
+    Violation refusal;
 };
 
-// Every generated row checked against the block's phones and the rows accepted before it,
-// before anything is written: a row that breaks a rule (its host name or distributor port
-// already used, distributor 254 or 255, the block's 250 phones, ...) is refused and does not
-// count for the rows after it.
-QList<MatrixVerdict> planMatrix(BlockRoster roster, const QList<NodeRow> &rows);
+// The rows of a generation, checked before anything is written.
+struct MatrixCheck
+{
+    QList<NodeRow> accepted; // in the order of generation
+    QList<MatrixVerdict> refused;
+
+    int generated() const { return int(accepted.size() + refused.size()); }
+};
+
+// Generates the rows of the plan for the roster's block (its floors) and checks each against
+// the block's phones and the rows accepted before it: a row that breaks a rule (its room, host
+// name or distributor port already used, distributor 254 or 255, the block's 250 phones, ...)
+// is refused and does not count for the rows after it.
+MatrixCheck planMatrix(BlockRoster roster, const MatrixPlan &plan);
 
 // Inserts the rows as one unit: any failure undoes every row of the run. afterRow is told of
 // each row in turn, while the unit is still open, so that a window can show it and keep
@@ -99,7 +106,7 @@ Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
                          const std::function<void(const NodeRow &row)> &afterRow = {});
 
 namespace DirectoryTexts {
-// What matrix input cannot create, room by room (at most lines of them shown), and the question
-// whether to create the others when there are any.
-QString matrixRefused(const QList<MatrixVerdict> &refused, int generated, int accepted, int lines);
+// What matrix input cannot create, room by room (at most lines of them shown), and, when asked
+// and there are any, the question whether to create the others.
+QString matrixRefused(const MatrixCheck &check, int lines, bool askForOthers);
 } // namespace DirectoryTexts

@@ -260,26 +260,17 @@ void addbatchClick(Tfrm_main &main)
         return;
     }
     // Every room is checked against the block before anything is written.
-    const QList<MatrixVerdict> verdicts =
-        planMatrix(*roster, generateMatrix(block.Id, *plan, roster->floors()));
-    QList<NodeRow> rows;
-    QList<MatrixVerdict> refused;
-    for (const MatrixVerdict &verdict : verdicts) {
-        if (verdict.accepted())
-            rows << verdict.row;
-        else
-            refused << verdict;
-    }
-    if (!refused.isEmpty()) {
-        const QString text = DirectoryTexts::matrixRefused(refused, int(verdicts.size()),
-                                                           int(rows.size()), MatrixRefusedLines);
-        if (rows.isEmpty()) {
+    const MatrixCheck check = planMatrix(*roster, *plan);
+    if (!check.refused.isEmpty()) {
+        const QString text = DirectoryTexts::matrixRefused(check, MatrixRefusedLines, true);
+        if (check.accepted.isEmpty()) {
             prompt().message(&main, text);
             return;
         }
         if (!prompt().question(&main, text))
             return;
     }
+    const QList<NodeRow> &rows = check.accepted;
 
     // The phones appear under the block as they are made, in the order of generation.
     MatrixProgress progress(int(rows.size()), &main);
