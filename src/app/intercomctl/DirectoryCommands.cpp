@@ -507,7 +507,7 @@ QList<CtlCommand> directoryCommands()
                         "rectangle of rooms"),
          matrixCommand},
         {QStringLiteral("check"),
-         QStringLiteral("check [ID]            list what a door station would refuse in the "
+         QStringLiteral("check [ID]           list what a door station would refuse in the "
                         "directory"),
          checkCommand},
     };
