@@ -231,7 +231,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QList<QStringList>, rows);
-        QCOMPARE(readCsv(bytes).rows, rows);
+        const auto sheet = readCsv(bytes);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QCOMPARE(sheet->rows, rows);
     }
 
     void csvOnlyByName()

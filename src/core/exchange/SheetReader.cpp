@@ -7,8 +7,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 qsizetype Worksheet::width() const
 {
@@ -26,147 +26,65 @@ QString cellNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-void SheetGrid::set(qsizetype row, qsizetype column, const QString &text)
+namespace {
+
+Error tooManyRows(qint64 row)
 {
-    if (row < 0 || column < 0)
+    return Error{QStringLiteral("the sheet is too large: it has a filled cell in row %1, and the "
+                                "sheet of a block's indoor phones has at most %2 rows.")
+                     .arg(row + 1)
+                     .arg(SheetLimits::MaxRows)};
+}
+
+} // namespace
+
+// --- The grid of a reader ---
+
+void SheetGrid::set(qint64 row, qint64 column, const QString &text)
+{
+    if (text.isEmpty() || row < 0 || column < 0 || column >= SheetLimits::MaxColumns)
         return;
-    if (m_rows.size() <= row)
-        m_rows.resize(row + 1);
+    if (row >= SheetLimits::MaxRows) {
+        if (m_beyond < 0)
+            m_beyond = row;
+        return;
+    }
     QStringList &cells = m_rows[row];
-    if (text.isEmpty() && column >= cells.size())
-        return; // an empty cell beyond the row's end changes nothing
     if (cells.size() <= column)
         cells.resize(column + 1);
     cells[column] = text;
 }
 
-Worksheet SheetGrid::take()
+Result<Worksheet> SheetGrid::take()
 {
-    // Rows that only ever got empty cells still count: they end the data like any empty row.
-    Worksheet sheet{std::move(m_rows)};
+    if (m_beyond >= 0)
+        return tooManyRows(m_beyond);
+    Worksheet sheet;
+    if (!m_rows.isEmpty())
+        sheet.rows.resize(m_rows.lastKey() + 1);
+    for (auto row = m_rows.cbegin(); row != m_rows.cend(); ++row)
+        sheet.rows[row.key()] = row.value();
     m_rows.clear();
     return sheet;
 }
 
-// --- The program's own BIFF stream ---
+// --- CSV ---
 
 namespace {
 
-quint16 u16At(const QByteArray &bytes, qsizetype at)
+// Control characters other than tab, line ends and form feed do not occur in text: bytes that
+// hold them (a NUL above all) are some other kind of file.
+bool looksLikeText(const QString &text)
 {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 u32At(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-double doubleAt(const QByteArray &bytes, qsizetype at)
-{
-    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData() + at);
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// An RK value: bit 1 set, a 30-bit integer; clear, the top 30 bits of a double; bit 0 set,
-// the value is a hundredth of that.
-QString rkText(quint32 rk)
-{
-    double value = 0;
-    if (rk & 2u) {
-        value = double(qint32(rk) >> 2);
-    } else {
-        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-    }
-    if (rk & 1u)
-        value /= 100.0;
-    return cellNumberText(value);
-}
-
-bool isBofRecord(quint16 record)
-{
-    // BIFF2 to BIFF8 begin-of-sheet numbers.
-    return record == 0x0009 || record == 0x0209 || record == 0x0409 || record == 0x0809;
-}
-
-Error damaged(const QString &why)
-{
-    return Error{QStringLiteral("The worksheet is damaged: %1.").arg(why)};
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || u == 0x7F;
+    });
 }
 
 } // namespace
 
-Result<Worksheet> readBiffStream(const QByteArray &bytes)
-{
-    if (bytes.size() < 4 || !isBofRecord(u16At(bytes, 0)))
-        return damaged(QStringLiteral("it does not begin with a sheet"));
-    SheetGrid grid;
-    bool biff8 = false;
-    bool ended = false;
-    qsizetype at = 0;
-    while (at + 4 <= bytes.size()) {
-        const quint16 record = u16At(bytes, at);
-        const quint16 length = u16At(bytes, at + 2);
-        const qsizetype data = at + 4;
-        if (data + length > bytes.size())
-            return damaged(QStringLiteral("a record is cut short"));
-        at = data + length;
-        auto need = [&](qsizetype size) {
-            return length >= size;
-        };
-
-        if (isBofRecord(record)) {
-            biff8 = need(2) && u16At(bytes, data) == 0x0600;
-        } else if (record == 0x000A) {
-            ended = true;
-            break;
-        } else if (record == 0x0204 && need(8)) { // LABEL
-            const quint16 row = u16At(bytes, data), column = u16At(bytes, data + 2);
-            const quint16 count = u16At(bytes, data + 6);
-            QString text;
-            if (biff8 && need(9)) {
-                const bool wide = bytes[data + 8] & 1;
-                const qsizetype size = wide ? 2 * count : count;
-                if (!need(9 + size))
-                    return damaged(QStringLiteral("a text is cut short"));
-                if (wide) {
-                    text.reserve(count);
-                    for (quint16 i = 0; i < count; ++i)
-                        text += QChar(u16At(bytes, data + 9 + 2 * i));
-                } else {
-                    text = QString::fromLatin1(bytes.constData() + data + 9, count);
-                }
-            } else {
-                if (!need(8 + count))
-                    return damaged(QStringLiteral("a text is cut short"));
-                text = QString::fromLatin1(bytes.constData() + data + 8, count);
-            }
-            grid.set(row, column, text);
-        } else if (record == 0x027E && need(10)) { // RK
-            grid.set(u16At(bytes, data), u16At(bytes, data + 2), rkText(u32At(bytes, data + 6)));
-        } else if (record == 0x0203 && need(14)) { // NUMBER
-            grid.set(u16At(bytes, data), u16At(bytes, data + 2),
-                     cellNumberText(doubleAt(bytes, data + 6)));
-        } else if (record == 0x00BD && need(6)) { // MULRK: several RK cells of one row
-            const quint16 row = u16At(bytes, data);
-            quint16 column = u16At(bytes, data + 2);
-            for (qsizetype cell = data + 4; cell + 6 <= data + length - 2; cell += 6)
-                grid.set(row, column++, rkText(u32At(bytes, cell + 2)));
-        }
-        // BLANK and every other record add no text.
-    }
-    // Without its end the sheet may lack rows: a write that failed midway.
-    if (!ended)
-        return damaged(QStringLiteral("it ends before the end of the sheet"));
-    return grid.take();
-}
-
-// --- CSV ---
-
-Worksheet readCsv(const QByteArray &bytes)
+Result<Worksheet> readCsv(const QByteArray &bytes)
 {
     QByteArray raw = bytes;
     if (raw.startsWith("\xEF\xBB\xBF"))
@@ -175,6 +93,8 @@ Worksheet readCsv(const QByteArray &bytes)
     QString text = utf8.decode(raw);
     if (utf8.hasError())
         text = QString::fromLatin1(raw);
+    if (!looksLikeText(text))
+        return Error{QStringLiteral("it is not text: it holds bytes that no text holds.")};
 
     // The separator: whichever of comma and semicolon the first line uses more, outside
     // quotes.
@@ -198,7 +118,9 @@ Worksheet readCsv(const QByteArray &bytes)
     bool inQuotes = false;
     bool rowStarted = false;
     auto endField = [&] {
-        row << field;
+        // Columns beyond those a sheet keeps are passed over.
+        if (row.size() < SheetLimits::MaxColumns)
+            row << field;
         field.clear();
     };
     auto endRow = [&] {
@@ -208,6 +130,8 @@ Worksheet readCsv(const QByteArray &bytes)
         rowStarted = false;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (sheet.rows.size() > SheetLimits::MaxRows)
+            return tooManyRows(sheet.rows.size() - 1);
         const QChar c = text[i];
         if (inQuotes) {
             if (c == u'"') {
@@ -239,6 +163,8 @@ Worksheet readCsv(const QByteArray &bytes)
     }
     if (rowStarted || !field.isEmpty() || !row.isEmpty())
         endRow();
+    if (sheet.rows.size() > SheetLimits::MaxRows)
+        return tooManyRows(sheet.rows.size() - 1);
     // An empty line is a row without cells, as in a workbook.
     for (QStringList &cells : sheet.rows) {
         if (cells.size() == 1 && cells.first().isEmpty())
@@ -249,31 +175,55 @@ Worksheet readCsv(const QByteArray &bytes)
 
 // --- Choosing the reader ---
 
-Result<std::optional<Worksheet>> readFirstWorksheet(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("Cannot open %1: %2")
-                         .arg(QDir::toNativeSeparators(fileName), file.errorString())};
-    const QByteArray head = file.peek(8);
+namespace {
 
-    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-        file.close();
-        return readXlsWorkbook(fileName);
-    }
-    if (head.startsWith("PK\x03\x04")) {
-        file.close();
-        return readXlsxWorkbook(fileName);
-    }
-    if (head.size() >= 4 && isBofRecord(u16At(head, 0))) {
-        auto sheet = readBiffStream(file.readAll());
+bool startsWithBof(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    const quint16 record = qFromLittleEndian<quint16>(bytes.constData());
+    return record == 0x0009 || record == 0x0209 || record == 0x0409 || record == 0x0809;
+}
+
+Result<std::optional<Worksheet>> readBytes(const QString &fileName, const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return readOle2Workbook(bytes);
+    if (bytes.startsWith("PK\x03\x04"))
+        return readXlsxWorkbook(bytes);
+    if (startsWithBof(bytes))
+        return readBiffWorkbook(bytes);
+    if (fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        auto sheet = readCsv(bytes);
         if (!sheet)
-            return Error{QStringLiteral("Cannot read %1: %2")
-                             .arg(QDir::toNativeSeparators(fileName), sheet.error())};
+            return Error{sheet.error()};
         return std::optional<Worksheet>(std::move(sheet.value()));
     }
-    if (fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        return std::optional<Worksheet>(readCsv(file.readAll()));
-    return Error{QStringLiteral("%1 is not a spreadsheet workbook (.xls or .xlsx).")
-                     .arg(QDir::toNativeSeparators(fileName))};
+    return Error{};
+}
+
+} // namespace
+
+Result<std::optional<Worksheet>> readFirstWorksheet(const QString &fileName)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("Cannot open %1: %2").arg(shown, file.errorString())};
+    auto cannotRead = [&shown](const QString &why) {
+        return Error{QStringLiteral("Cannot read %1: %2").arg(shown, why)};
+    };
+    // Read no more than a sheet can be, whatever the file says of its own size.
+    const QByteArray bytes = file.read(SheetLimits::MaxBytes + 1);
+    if (bytes.size() > SheetLimits::MaxBytes)
+        return cannotRead(QStringLiteral("the file is too large: it has more than %1 MB, far more "
+                                         "than the sheet of a block's indoor phones.")
+                              .arg(SheetLimits::MaxBytes / (1024 * 1024)));
+    auto sheet = readBytes(fileName, bytes);
+    if (sheet)
+        return sheet;
+    if (sheet.error().isEmpty())
+        return Error{
+            QStringLiteral("%1 is not a spreadsheet workbook (.xls or .xlsx).").arg(shown)};
+    return cannotRead(sheet.error());
 }

@@ -1,99 +1,77 @@
-// Legacy .xls workbooks (BIFF5 and BIFF8 inside an OLE2 container), read with FreeXL.
+// Legacy .xls workbooks: libgsf opens the OLE2 compound file, the project's own BIFF record
+// reader reads its Workbook stream (BIFF8) or Book stream (BIFF5).
 
-#include "exchange/SheetGrid.h"
+// GLib's headers before Qt's: Qt defines "signals" as a keyword that GLib uses as a name.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
+
 #include "exchange/SheetReader.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <freexl.h>
+#include <mutex>
 
 namespace {
 
-QString freexlProblem(int code)
+// Drops a GLib object however reading ends.
+template <typename T> struct Owned
 {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("the file cannot be read");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("not enough memory");
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("its texts are in a character set that cannot be read");
-    case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("the workbook is severely damaged");
-    default:
-        return QStringLiteral("the workbook is damaged or in an unknown format (FreeXL error %1)")
-            .arg(code);
-    }
-}
-
-// Closes the workbook however reading ends.
-struct Workbook
-{
-    const void *handle = nullptr;
-    ~Workbook()
+    T *object = nullptr;
+    ~Owned()
     {
-        if (handle)
-            freexl_close(handle);
+        if (object)
+            g_object_unref(object);
+    }
+};
+
+struct OwnedError
+{
+    GError *error = nullptr;
+    ~OwnedError()
+    {
+        if (error)
+            g_error_free(error);
     }
 };
 
 } // namespace
 
-Result<std::optional<Worksheet>> readXlsWorkbook(const QString &fileName)
+Result<std::optional<Worksheet>> readOle2Workbook(const QByteArray &bytes)
 {
-    auto failure = [&fileName](int code) {
-        return Error{QStringLiteral("Cannot read %1: %2.")
-                         .arg(QDir::toNativeSeparators(fileName), freexlProblem(code))};
-    };
-    Workbook book;
-    if (int opened = freexl_open(QFile::encodeName(fileName).constData(), &book.handle);
-        opened != FREEXL_OK) {
-        book.handle = nullptr; // FreeXL has freed what it had
-        return failure(opened);
+    static std::once_flag initialised;
+    std::call_once(initialised, gsf_init);
+
+    Owned<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8 *>(bytes.constData()),
+                                               bytes.size(), FALSE)};
+    if (!input.object)
+        return Error{QStringLiteral("the workbook cannot be read.")};
+    OwnedError error;
+    Owned<GsfInfile> container{gsf_infile_msole_new(input.object, &error.error)};
+    if (!container.object)
+        return Error{QStringLiteral("it is not a readable .xls workbook (its container is "
+                                    "damaged).")};
+
+    // Excel 97 and later name the stream Workbook, Excel 5 and 95 Book.
+    int found = -1;
+    for (int i = 0; i < gsf_infile_num_children(container.object) && found < 0; ++i) {
+        const QString name = QString::fromUtf8(gsf_infile_name_by_index(container.object, i));
+        if (name.compare(QStringLiteral("Workbook"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QStringLiteral("Book"), Qt::CaseInsensitive) == 0)
+            found = i;
     }
-
-    unsigned int sheets = 0;
-    if (int info = freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-        info != FREEXL_OK)
-        return failure(info);
-    if (sheets == 0)
-        return std::optional<Worksheet>();
-    if (int selected = freexl_select_active_worksheet(book.handle, 0); selected != FREEXL_OK)
-        return failure(selected);
-
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (int size = freexl_worksheet_dimensions(book.handle, &rows, &columns); size != FREEXL_OK)
-        return failure(size);
-
-    SheetGrid grid;
-    for (unsigned int row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < columns; ++column) {
-            FreeXL_CellValue cell;
-            if (int read = freexl_get_cell_value(book.handle, row, column, &cell);
-                read != FREEXL_OK)
-                return failure(read);
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                grid.set(row, column, QString::number(cell.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE:
-                grid.set(row, column, cellNumberText(cell.value.double_value));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                grid.set(row, column, QString::fromUtf8(cell.value.text_value));
-                break;
-            default:
-                grid.set(row, column, QString()); // the row reaches this far
-                break;
-            }
-        }
-    }
-    return std::optional<Worksheet>(grid.take());
+    if (found < 0)
+        return Error{QStringLiteral("it is not an .xls workbook: it holds no workbook.")};
+    Owned<GsfInput> stream{gsf_infile_child_by_index(container.object, found)};
+    if (!stream.object)
+        return Error{QStringLiteral("its workbook cannot be read.")};
+    const gsf_off_t size = gsf_input_size(stream.object);
+    if (size < 0 || size > SheetLimits::MaxBytes)
+        return Error{QStringLiteral("its workbook is too large: more than %1 MB.")
+                         .arg(SheetLimits::MaxBytes / (1024 * 1024))};
+    QByteArray workbook(qsizetype(size), Qt::Uninitialized);
+    if (size > 0 &&
+        !gsf_input_read(stream.object, size_t(size), reinterpret_cast<guint8 *>(workbook.data())))
+        return Error{QStringLiteral("its workbook is cut short.")};
+    return readBiffWorkbook(workbook);
 }

@@ -8,22 +8,92 @@
 #include "exchange/SheetReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <variant>
 
 #include <minizip/unzip.h>
 
 namespace {
 
-// No worksheet of a directory comes near this; a larger part is not read into memory.
-constexpr quint64 LargestPart = 64 * 1024 * 1024;
+// The package's bytes, read by minizip through these functions instead of from a file.
+struct MemoryFile
+{
+    const QByteArray *bytes = nullptr;
+    quint64 at = 0;
+};
+
+voidpf ZCALLBACK openMemory(voidpf opaque, const void *, int)
+{
+    static_cast<MemoryFile *>(opaque)->at = 0;
+    return opaque;
+}
+
+uLong ZCALLBACK readMemory(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    const quint64 total = quint64(file->bytes->size());
+    const quint64 count = file->at >= total ? 0 : std::min<quint64>(size, total - file->at);
+    std::memcpy(buffer, file->bytes->constData() + file->at, count);
+    file->at += count;
+    return uLong(count);
+}
+
+uLong ZCALLBACK writeMemory(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellMemory(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile *>(stream)->at;
+}
+
+long ZCALLBACK seekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    const quint64 total = quint64(file->bytes->size());
+    quint64 base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = file->at;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = total;
+    if (offset > total || base > total - offset)
+        return -1;
+    file->at = base + offset;
+    return 0;
+}
+
+int ZCALLBACK closeMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK errorMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+// A part of the package, or why it could not be had.
+enum class PartProblem
+{
+    Missing,
+    TooLarge,
+    Damaged,
+};
 
 class Package
 {
 public:
-    explicit Package(const QString &fileName)
-        : m_zip(unzOpen64(QFile::encodeName(fileName).constData()))
-    {}
+    explicit Package(const QByteArray &bytes) : m_file{&bytes, 0}
+    {
+        zlib_filefunc64_def functions{openMemory, readMemory,  writeMemory, tellMemory,
+                                      seekMemory, closeMemory, errorMemory, &m_file};
+        m_zip = unzOpen2_64("package", &functions);
+    }
     ~Package()
     {
         if (m_zip)
@@ -34,18 +104,20 @@ public:
 
     bool isOpen() const { return m_zip != nullptr; }
 
-    // The part's bytes; nullopt when the package has no such part or it cannot be read whole.
-    std::optional<QByteArray> part(const QString &name)
+    // The part's bytes, read whole and checked against its CRC; no part is read into memory
+    // beyond what a sheet can be, whatever size the package gives it.
+    std::variant<QByteArray, PartProblem> part(const QString &name)
     {
         constexpr int CaseInsensitive = 2;
         if (unzLocateFile(m_zip, name.toUtf8().constData(), CaseInsensitive) != UNZ_OK)
-            return std::nullopt;
+            return PartProblem::Missing;
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.uncompressed_size > LargestPart)
-            return std::nullopt;
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return PartProblem::Damaged;
+        if (info.uncompressed_size > quint64(SheetLimits::MaxBytes))
+            return PartProblem::TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return std::nullopt;
+            return PartProblem::Damaged;
         QByteArray bytes(qsizetype(info.uncompressed_size), Qt::Uninitialized);
         qsizetype filled = 0;
         int read = 0;
@@ -56,13 +128,39 @@ public:
         // Closing checks the part's CRC once it has been read to its end.
         const bool whole = filled == bytes.size() && read >= 0;
         if (unzCloseCurrentFile(m_zip) != UNZ_OK || !whole)
-            return std::nullopt;
+            return PartProblem::Damaged;
         return bytes;
     }
 
+    // The part, or nothing when it is missing or cannot be had.
+    std::optional<QByteArray> partIfReadable(const QString &name)
+    {
+        auto found = part(name);
+        if (auto *bytes = std::get_if<QByteArray>(&found))
+            return std::move(*bytes);
+        return std::nullopt;
+    }
+
 private:
-    unzFile m_zip;
+    MemoryFile m_file;
+    unzFile m_zip = nullptr;
 };
+
+// A row number of the file (from 1) as a row from 0; digits beyond any sheet's size read as
+// the largest row. Nothing when it is not a number of rows.
+std::optional<qint64> rowNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return text.size() > 18 &&
+                       std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })
+                   ? std::optional<qint64>(std::numeric_limits<qint64>::max() / 2)
+                   : std::nullopt;
+    bool ok = false;
+    const qint64 r = text.toLongLong(&ok);
+    if (!ok || r < 1)
+        return std::nullopt;
+    return r - 1;
+}
 
 // An attribute by its local name, whatever its namespace prefix (transitional and strict
 // workbooks differ there).
@@ -92,7 +190,7 @@ struct WorkbookParts
 
 std::optional<WorkbookParts> findParts(Package &package)
 {
-    const auto workbook = package.part(QStringLiteral("xl/workbook.xml"));
+    const auto workbook = package.partIfReadable(QStringLiteral("xl/workbook.xml"));
     if (!workbook)
         return std::nullopt;
     QString firstSheetRelation;
@@ -111,7 +209,8 @@ std::optional<WorkbookParts> findParts(Package &package)
     WorkbookParts parts;
     parts.hasSheets = hasSheets;
     parts.sharedStrings = QStringLiteral("xl/sharedStrings.xml");
-    if (const auto relations = package.part(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+    if (const auto relations =
+            package.partIfReadable(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
         QXmlStreamReader rels(*relations);
         while (!rels.atEnd()) {
             if (rels.readNext() != QXmlStreamReader::StartElement || rels.name() != u"Relationship")
@@ -166,20 +265,21 @@ std::optional<QStringList> sharedStrings(const QByteArray &bytes)
     return strings;
 }
 
-// "BC12" -> column 54, row 11 (both from 0); false when it is not a cell reference.
-bool parseReference(QStringView reference, qsizetype &row, qsizetype &column)
+// "BC12" -> column 54, row 11 (both from 0); false when it is not a cell reference. A row too
+// large for any sheet reads as the largest there is, so that the sheet is refused as too large.
+bool parseReference(QStringView reference, qint64 &row, qint64 &column)
 {
     qsizetype i = 0;
-    qsizetype col = 0;
-    while (i < reference.size() && reference[i].isLetter() && i < 3) {
+    qint64 col = 0;
+    while (i < reference.size() && i < 3 && reference[i].isLetter() &&
+           reference[i].unicode() < 128) {
         col = col * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
         ++i;
     }
-    bool ok = false;
-    const qsizetype r = reference.mid(i).toLongLong(&ok);
-    if (i == 0 || !ok || r < 1)
+    const auto number = rowNumber(reference.mid(i));
+    if (i == 0 || !number)
         return false;
-    row = r - 1;
+    row = *number;
     column = col - 1;
     return true;
 }
@@ -203,28 +303,28 @@ QString cellText(const QString &type, const QString &value, const QString &inlin
     return ok ? cellNumberText(number) : value;
 }
 
-std::optional<Worksheet> readSheetXml(const QByteArray &bytes, const QStringList &shared)
+} // namespace
+
+Result<Worksheet> readXlsxSheet(const QByteArray &bytes, const QStringList &shared)
 {
     SheetGrid grid;
     QXmlStreamReader xml(bytes);
-    qsizetype row = -1;
-    qsizetype column = -1;
+    qint64 row = -1;
+    qint64 column = -1;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
-            bool ok = false;
-            const qsizetype r = attribute(xml, u"r").toLongLong(&ok);
-            row = ok && r >= 1 ? r - 1 : row + 1;
+            const auto r = rowNumber(attribute(xml, u"r"));
+            row = r ? *r : row + 1;
             column = -1;
-            grid.set(row, 0, QString()); // an empty row is still a row
         } else if (xml.name() == u"c") {
-            qsizetype r = row, c = column + 1;
+            qint64 r = row, c = column + 1;
             if (!parseReference(attribute(xml, u"r"), r, c)) {
                 r = row;
                 c = column + 1;
             }
-            row = std::max<qsizetype>(r, 0);
+            row = std::max<qint64>(r, 0);
             column = c;
             const QString type = attribute(xml, u"t");
             QString value, inlineText;
@@ -241,39 +341,53 @@ std::optional<Worksheet> readSheetXml(const QByteArray &bytes, const QStringList
         }
     }
     if (xml.hasError())
-        return std::nullopt;
+        return Error{QStringLiteral("its first worksheet is damaged.")};
     return grid.take();
 }
 
-} // namespace
-
-Result<std::optional<Worksheet>> readXlsxWorkbook(const QString &fileName)
+Result<std::optional<Worksheet>> readXlsxWorkbook(const QByteArray &bytes)
 {
-    auto failure = [&fileName](const QString &why) {
-        return Error{
-            QStringLiteral("Cannot read %1: %2.").arg(QDir::toNativeSeparators(fileName), why)};
-    };
-    Package package(fileName);
+    Package package(bytes);
     if (!package.isOpen())
-        return failure(QStringLiteral("it is not a readable zip package"));
+        return Error{QStringLiteral("it is not a readable zip package.")};
     const auto parts = findParts(package);
     if (!parts)
-        return failure(QStringLiteral("it is not an .xlsx workbook"));
+        return Error{QStringLiteral("it is not an .xlsx workbook.")};
     if (!parts->hasSheets)
         return std::optional<Worksheet>();
 
+    auto tooLarge = [](const QString &what) {
+        return Error{QStringLiteral("its %1 is too large: more than %2 MB unpacked, far more "
+                                    "than the sheet of a block's indoor phones.")
+                         .arg(what)
+                         .arg(SheetLimits::MaxBytes / (1024 * 1024))};
+    };
     QStringList shared;
-    if (const auto bytes = package.part(parts->sharedStrings)) {
-        auto strings = sharedStrings(*bytes);
-        if (!strings)
-            return failure(QStringLiteral("its shared strings are damaged"));
-        shared = std::move(*strings);
+    auto strings = package.part(parts->sharedStrings);
+    if (const auto *problem = std::get_if<PartProblem>(&strings)) {
+        if (*problem == PartProblem::TooLarge)
+            return tooLarge(QStringLiteral("shared strings part"));
+        if (*problem == PartProblem::Damaged)
+            return Error{QStringLiteral("its shared strings are damaged.")};
+    } else {
+        auto read = sharedStrings(std::get<QByteArray>(strings));
+        if (!read)
+            return Error{QStringLiteral("its shared strings are damaged.")};
+        shared = std::move(*read);
     }
-    const auto sheetBytes = package.part(parts->firstSheet);
-    if (!sheetBytes)
-        return failure(QStringLiteral("its first worksheet is missing"));
-    auto sheet = readSheetXml(*sheetBytes, shared);
+    auto sheetBytes = package.part(parts->firstSheet);
+    if (const auto *problem = std::get_if<PartProblem>(&sheetBytes)) {
+        switch (*problem) {
+        case PartProblem::Missing:
+            return Error{QStringLiteral("its first worksheet is missing.")};
+        case PartProblem::TooLarge:
+            return tooLarge(QStringLiteral("first worksheet"));
+        case PartProblem::Damaged:
+            return Error{QStringLiteral("its first worksheet is damaged.")};
+        }
+    }
+    auto sheet = readXlsxSheet(std::get<QByteArray>(sheetBytes), shared);
     if (!sheet)
-        return failure(QStringLiteral("its first worksheet is damaged"));
-    return std::optional<Worksheet>(std::move(*sheet));
+        return Error{sheet.error()};
+    return std::optional<Worksheet>(std::move(sheet.value()));
 }
