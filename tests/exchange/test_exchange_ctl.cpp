@@ -101,6 +101,35 @@ private slots:
         QCOMPARE(tree(), before);
     }
 
+    // A sheet without a single data row, or bytes that are not text, never empty the block.
+    void importOfNothing()
+    {
+        const QString before = tree();
+        CtlRun run =
+            runIntercomctl({"--home", home.path(), "import", "00010001", file("titles.csv", "")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString("The sheet holds no indoor phone: remove all 3 indoor phones of "
+                                  "the block?\nImport of data stopped: nothing was imported, the "
+                                  "block is unchanged.\n"));
+        QCOMPARE(tree(), before);
+
+        const QString random = files.filePath("random.csv");
+        QFile f(random);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 4096; ++i)
+            f.write(QByteArray::number(i * 2654435761u, 16) + char(i % 32));
+        f.close();
+        run = runIntercomctl({"--home", home.path(), "import", "00010001", random});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("is not text"), qPrintable(run.err));
+        QCOMPARE(tree(), before);
+
+        run = runIntercomctl(
+            {"--home", home.path(), "import", "00010001", file("titles.csv", ""), "--allow-empty"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!tree().contains("Adams"));
+    }
+
     void importSkippingRefusedRows()
     {
         const CtlRun run = runIntercomctl({"--home", home.path(), "import", "00010001",

@@ -290,6 +290,10 @@ private slots:
                                                  << "password \"12345\" must have 4 digits";
         QTest::newRow("ring 7") << 6 << "7"
                                 << "ring \"7\" must be from 1 to 3";
+        // A whole damaged line in one cell: refused by its length, and shown cut.
+        QTest::newRow("host name of a megabyte")
+            << 1 << "A" + QString(1024 * 1024, u'x')
+            << "hostname \"A" + QString(36, u'x') + "...\" must have at most 10 characters";
     }
     void valuesADoorStationRefuses()
     {

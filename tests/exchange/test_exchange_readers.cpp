@@ -4,6 +4,7 @@
 #include "exchange/SheetWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,45 @@ QStringList row(std::initializer_list<const char *> cells)
     for (const char *cell : cells)
         list << QString::fromUtf8(cell);
     return list;
+}
+
+// One BIFF record: number, length, data.
+QByteArray record(quint16 type, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(type & 0xFF)).append(char(type >> 8));
+    bytes.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
+    return bytes + data;
+}
+
+QByteArray le16(quint16 value)
+{
+    QByteArray bytes;
+    bytes.append(char(value & 0xFF)).append(char(value >> 8));
+    return bytes;
+}
+
+QByteArray le32(quint32 value)
+{
+    return le16(quint16(value & 0xFFFF)) + le16(quint16(value >> 16));
+}
+
+// An .xlsx package whose first worksheet is the given XML.
+bool writeWorkbook(const QString &file, const QByteArray &sheetXml)
+{
+    return writePackage(
+        file, {{"xl/workbook.xml",
+                "<workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets>"
+                "</workbook>"},
+               {"xl/_rels/workbook.xml.rels",
+                "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" "
+                "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+               {"xl/worksheets/sheet1.xml", sheetXml}});
+}
+
+QByteArray sheetXml(const QByteArray &rows)
+{
+    return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
 }
 
 } // namespace
@@ -160,6 +200,180 @@ private slots:
         auto sheet = readBiffStream(stream);
         QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
         QCOMPARE(sheet->rows, QList<QStringList>{row({"Ca"})});
+    }
+
+    // A BIFF8 workbook as spreadsheet applications write it: globals with the shared strings
+    // (the second string goes on in a CONTINUE record, in UTF-16 there) and the sheet list, a
+    // chart sheet before the first worksheet, then the worksheets.
+    void biff8WorkbookStream()
+    {
+        const QByteArray globalsBof =
+            record(0x0809, le16(0x0600) + le16(0x0005) + QByteArray(12, 0));
+        const QByteArray sheetBof = record(0x0809, le16(0x0600) + le16(0x0010) + QByteArray(12, 0));
+        const QByteArray eof = record(0x000A, {});
+        const QByteArray sst = record(0x00FC, le32(2) + le32(2) + le16(4) + char(0) + "0123" +
+                                                  le16(4) + char(0) + "Ca");
+        const QByteArray more = record(0x003C, QByteArray(1, char(1)) + QByteArray("f\0\xE9\0", 4));
+        auto boundSheet = [](quint32 at, char kind) {
+            return record(0x0085, le32(at) + QByteArray(1, 0) + QByteArray(1, kind) +
+                                      QByteArray("\x01\x00S", 3));
+        };
+        const qsizetype globalsSize =
+            globalsBof.size() + sst.size() + more.size() + 2 * boundSheet(0, 0).size() + eof.size();
+        const QByteArray chart = sheetBof + eof;
+        const QByteArray worksheet =
+            sheetBof + record(0x00FD, le16(0) + le16(0) + le16(0) + le32(1)) +
+            record(0x00FD, le16(1) + le16(5) + le16(0) + le32(0)) +
+            record(0x00FD, le16(2) + le16(0) + le16(0) + le32(99)) + // no such string
+            record(0x0006, le16(2) + le16(1) + le16(0) + QByteArray("\0\0\0\0\0\0\xFF\xFF", 8) +
+                               QByteArray(6, 0)) +
+            record(0x0207, le16(2) + char(0) + "ok") + eof;
+        const QByteArray stream = globalsBof + sst + more + boundSheet(quint32(globalsSize), 2) +
+                                  boundSheet(quint32(globalsSize + chart.size()), 0) + eof + chart +
+                                  worksheet;
+        auto sheet = readBiffWorkbook(stream);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+        QVERIFY(sheet->has_value());
+        QCOMPARE((*sheet)->rows,
+                 (QList<QStringList>{row({"Café"}), row({"", "", "", "", "", "0123"}),
+                                     row({"", "ok"})}));
+    }
+
+    // Files made to hurt a reader: none of them may take memory by what they claim, crash, or
+    // pass as a sheet that would empty a block.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // "xlsx:" + sheet XML for a workbook
+        QTest::addColumn<QString>("error");      // part of the error; empty: read without one
+        QTest::newRow("xlsx row two billion")
+            << "far.xlsx"
+            << "xlsx:" + sheetXml("<row r=\"2000000000\"><c t=\"inlineStr\"><is><t>x</t></is>"
+                                  "</c></row>")
+            << "it has a filled cell in row 2000000000";
+        QTest::newRow("xlsx cell B77777777771")
+            << "far.xlsx"
+            << "xlsx:" + sheetXml("<row><c r=\"B77777777771\"><v>1</v></c></row>")
+            << "the sheet is too large";
+        QTest::newRow("xlsx row of twenty digits")
+            << "far.xlsx"
+            << "xlsx:" + sheetXml("<row r=\"99999999999999999999\"><c><v>1</v></c></row>")
+            << "the sheet is too large";
+        QTest::newRow("xlsx empty row far below")
+            << "empty-far.xlsx"
+            << "xlsx:" + sheetXml("<row r=\"1\"><c><v>1</v></c></row><row r=\"30000000\"/>") << "";
+        QTest::newRow("BIFF cell at the last column")
+            << "far.xls"
+            << QByteArray::fromHex("090808000000100000000000"
+                                   "040209000000FEFF00000100") +
+                   "a" + QByteArray::fromHex("040209000000000000000100") + "b" +
+                   QByteArray::fromHex("0A000000")
+            << "";
+        QTest::newRow("BIFF workbook whose sheet lies past its end")
+            << "lost.xls"
+            << record(0x0809, le16(0x0600) + le16(0x0005) + QByteArray(12, 0)) +
+                   record(0x0085, le32(0x7FFFFFFF) + le16(0) + le16(1)) + record(0x000A, {})
+            << "its first worksheet is not where the workbook says";
+        QTest::newRow("BIFF shared strings claiming more than there are")
+            << "sst.xls"
+            << record(0x0809, le16(0x0600) + le16(0x0005) + QByteArray(12, 0)) +
+                   record(0x00FC, le32(0xFFFFFFFF) + le32(0xFFFFFFFF) + le16(5) + le16(0x4100) +
+                                      "B") + // 5 characters, 2 there
+                   record(0x000A, {})
+            << "a shared string is cut short";
+        QTest::newRow("random bytes named .csv") << "random.csv" << QByteArray() << "is not text";
+        QTest::newRow("NUL in a csv")
+            << "nul.csv" << QByteArray("101,Adams,1,1,1,6824,1\n\0\n", 25) << "is not text";
+        QTest::newRow("OLE2 header and garbage")
+            << "garbage.xls" << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(4096, '\x5A')
+            << "Cannot read";
+    }
+    void hostileFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        if (content.startsWith("xlsx:")) {
+            QVERIFY(writeWorkbook(file, content.mid(5)));
+        } else {
+            if (content.isEmpty()) {
+                // 64 KB of random bytes, the same every run.
+                quint32 seed = 12345;
+                for (int i = 0; i < 65536; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    content.append(char(seed >> 24));
+                }
+            }
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        auto sheet = readFirstWorksheet(file);
+        if (error.isEmpty()) {
+            QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
+            QVERIFY(sheet->has_value());
+            QCOMPARE((*sheet)->rows.size(), 1);
+        } else {
+            QVERIFY(!sheet.ok());
+            QVERIFY2(sheet.error().contains(error), qPrintable(sheet.error()));
+            QVERIFY2(sheet.error().contains(name), qPrintable(sheet.error()));
+        }
+    }
+
+    // Bigger than any sheet of a block: refused as too large, and said so.
+    void tooLargeSheets()
+    {
+        QTemporaryDir dir;
+        // Far more rows than a sheet holds, in a few megabytes.
+        QByteArray rows;
+        for (int r = 1; r <= 70000; ++r)
+            rows += "<row><c><v>" + QByteArray::number(r) + "</v></c></row>";
+        QVERIFY(writeWorkbook(dir.filePath("rows.xlsx"), sheetXml(rows)));
+        auto sheet = readFirstWorksheet(dir.filePath("rows.xlsx"));
+        QVERIFY(!sheet.ok());
+        QVERIFY2(sheet.error().contains("row 65537"), qPrintable(sheet.error()));
+
+        // A part that unpacks to more than 64 MB from a small package.
+        QVERIFY(
+            writeWorkbook(dir.filePath("bomb.xlsx"), sheetXml(QByteArray(65 * 1024 * 1024, ' '))));
+        QVERIFY(QFileInfo(dir.filePath("bomb.xlsx")).size() < 1024 * 1024);
+        sheet = readFirstWorksheet(dir.filePath("bomb.xlsx"));
+        QVERIFY(!sheet.ok());
+        QVERIFY2(sheet.error().contains("its first worksheet is too large"),
+                 qPrintable(sheet.error()));
+
+        QByteArray csv;
+        for (int r = 0; r < 70000; ++r)
+            csv += "1\n";
+        QFile f(dir.filePath("rows.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+        f.close();
+        sheet = readFirstWorksheet(f.fileName());
+        QVERIFY(!sheet.ok());
+        QVERIFY2(sheet.error().contains("too large"), qPrintable(sheet.error()));
+    }
+
+    // A workbook cut anywhere is refused, never read past its end.
+    void truncatedWorkbooks()
+    {
+        for (const QString name : {"phones-libreoffice.xls", "phones-libreoffice.xlsx"}) {
+            QFile source(dataFile(name));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QByteArray whole = source.readAll();
+            QTemporaryDir dir;
+            for (qsizetype size = 0; size < whole.size(); size += 97) {
+                QFile cut(dir.filePath(name));
+                QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                cut.write(whole.left(size));
+                cut.close();
+                const auto sheet = readFirstWorksheet(cut.fileName());
+                QVERIFY2(!sheet.ok() || !sheet->has_value() || (*sheet)->rows.size() <= 4,
+                         qPrintable(name));
+            }
+        }
     }
 
     void workbookWithoutSheetHasNoWorksheet()

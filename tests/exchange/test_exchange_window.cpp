@@ -184,6 +184,28 @@ private slots:
                  (QStringList{"0101", "0102", "0201"}));
     }
 
+    // A sheet without a single data row would only empty the block: asked first.
+    void importOfAnEmptySheetAsksFirst()
+    {
+        ScriptedPrompt prompt;
+        prompt.answers << false << true;
+        const QString empty = csvFile("titles.csv", "");
+        prompt.fileChoices << empty << empty;
+        select(BlockA);
+        const QStringList before = phonesOf(BlockA);
+        QCOMPARE(before.size(), 3);
+        window->importClick();
+        const QString question = "question: The sheet holds no indoor phone: remove all 3 indoor "
+                                 "phones of the block?";
+        QCOMPARE(prompt.shown, QStringList{question});
+        QCOMPARE(phonesOf(BlockA), before);
+        QCOMPARE(window->statusPanel1->text(),
+                 QString("Import of data stopped: nothing was imported, the block is unchanged."));
+        window->importClick();
+        QCOMPARE(prompt.shown, (QStringList{question, question}));
+        QCOMPARE(phonesOf(BlockA), QStringList());
+    }
+
     void importOfNothingOrOfNoWorkbookChangesNothing_data()
     {
         QTest::addColumn<QString>("file"); // "" cancels the file choice

@@ -54,9 +54,10 @@ int importCommand(CtlContext &context)
 {
     QStringList args = context.args;
     const bool skipBadRows = args.removeAll(QStringLiteral("--skip-bad-rows")) > 0;
+    const bool allowEmpty = args.removeAll(QStringLiteral("--allow-empty")) > 0;
     if (args.size() != 2)
-        return badArguments(
-            context, QStringLiteral("usage: intercomctl import BLOCKID FILE [--skip-bad-rows]"));
+        return badArguments(context, QStringLiteral("usage: intercomctl import BLOCKID FILE "
+                                                    "[--skip-bad-rows] [--allow-empty]"));
     DirectoryStore store;
     int status = ExitCode::Success;
     if (!openBlock(context, store, args[0], status))
@@ -67,6 +68,18 @@ int importCommand(CtlContext &context)
         return failed(context, sheet.error());
     if (!sheet->has_value())
         return said(context, ExchangeText::ImportError, ExitCode::Failure);
+
+    // A sheet without a single data row would only empty the block: not unless asked to.
+    if (dataRowCount(**sheet) == 0 && !allowEmpty) {
+        const auto phones = store.countIndoorPhones(args[0]);
+        if (!phones)
+            return failed(context, phones.error());
+        if (*phones > 0) {
+            context.out << ExchangeText::emptySheetQuestion(*phones) << '\n';
+            context.err << "intercomctl: --allow-empty imports it" << Qt::endl;
+            return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
+        }
+    }
 
     ImportHooks hooks;
     hooks.skipRefusedRow = [&](int rowNumber, const QString &reason) {
@@ -158,7 +171,7 @@ QList<CtlCommand> exchangeCommands()
 {
     return {
         {QStringLiteral("import"),
-         QStringLiteral("import BLOCKID FILE [--skip-bad-rows]\n"
+         QStringLiteral("import BLOCKID FILE [--skip-bad-rows] [--allow-empty]\n"
                         "                       replace the block's indoor phones by a sheet "
                         "(.xls, .xlsx, .csv)"),
          importCommand},

@@ -96,6 +96,14 @@ QString floorsInWords(const BlockFloors &floors)
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(" or "));
 }
 
+// A value as a message shows it: a long one (a whole line of a damaged file in one cell) is
+// cut, so that the message stays readable.
+QString shownValue(const QString &value)
+{
+    constexpr qsizetype Longest = 40;
+    return value.size() > Longest ? value.left(Longest - 3) + QStringLiteral("...") : value;
+}
+
 QString kindName(int kind)
 {
     switch (kind) {
@@ -122,12 +130,12 @@ QString fieldLabel(NodeField field)
 
 QString Violation::reason() const
 {
-    return QStringLiteral("%1 \"%2\" %3").arg(fieldKey(field), value, rule);
+    return QStringLiteral("%1 \"%2\" %3").arg(fieldKey(field), shownValue(value), rule);
 }
 
 QString Violation::line() const
 {
-    const QString shown = value.isEmpty() ? QStringLiteral("\"\"") : value;
+    const QString shown = value.isEmpty() ? QStringLiteral("\"\"") : shownValue(value);
     return QStringLiteral("%1  %2  %3  %4").arg(id, fieldKey(field), shown, rule);
 }
 
@@ -135,8 +143,9 @@ namespace NodeRules {
 
 Violation violation(NodeField field, const QString &value, const QString &rule)
 {
-    return violation(field, value, rule,
-                     QStringLiteral("The %1 \"%2\" %3 !").arg(fieldLabel(field), value, rule));
+    return violation(
+        field, value, rule,
+        QStringLiteral("The %1 \"%2\" %3 !").arg(fieldLabel(field), shownValue(value), rule));
 }
 
 Violation violation(NodeField field, const QString &value, const QString &rule,
@@ -190,7 +199,7 @@ Refusal number(int kind, const QString &number)
     const QString label = kind == NodeKind::Community ? QStringLiteral("Community number")
                                                       : QStringLiteral("Door Station number");
     return violation(NodeField::Number, number, rule,
-                     QStringLiteral("The %1 \"%2\" %3 !").arg(label, number, rule));
+                     QStringLiteral("The %1 \"%2\" %3 !").arg(label, shownValue(number), rule));
 }
 
 Refusal distributor(const QString &distributor)

@@ -96,7 +96,30 @@ Verdict checkRow(const BlockRoster &roster, const NodeRow &phone, const QStringL
     return {ImportOutcome::Finished, {}, broken->reason()};
 }
 
+// The seven cells of a row, empty where the row ends before them.
+QStringList cellsOf(const QStringList &row)
+{
+    QStringList cells = row.mid(0, SheetColumnCount);
+    while (cells.size() < SheetColumnCount)
+        cells << QString();
+    return cells;
+}
+
+bool isComplete(const QStringList &cells)
+{
+    return std::none_of(cells.cbegin(), cells.cend(),
+                        [](const QString &cell) { return cell.isEmpty(); });
+}
+
 } // namespace
+
+int dataRowCount(const Worksheet &sheet)
+{
+    int count = 0;
+    for (qsizetype r = 1; r < sheet.rows.size() && isComplete(cellsOf(sheet.rows[r])); ++r)
+        ++count;
+    return count;
+}
 
 ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
                           const ImportHooks &hooks)
@@ -135,11 +158,8 @@ ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const W
             return false;
         };
         for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
-            QStringList cells = sheet.rows[r].mid(0, SheetColumnCount);
-            while (cells.size() < SheetColumnCount)
-                cells << QString();
-            if (std::any_of(cells.cbegin(), cells.cend(),
-                            [](const QString &cell) { return cell.isEmpty(); }))
+            const QStringList cells = cellsOf(sheet.rows[r]);
+            if (!isComplete(cells))
                 break; // the data ends at the first row with an empty cell
 
             const int rowNumber = int(r) + 1;

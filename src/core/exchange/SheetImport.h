@@ -55,5 +55,9 @@ struct ImportOutcome
 ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
                           const ImportHooks &hooks = {});
 
+// The data rows the import takes from the sheet: those after the title row and before the
+// first row with an empty cell. None means the import would only empty the block.
+int dataRowCount(const Worksheet &sheet);
+
 // The number of columns a sheet must have: the layout's seven.
 inline constexpr int SheetColumnCount = 7;

@@ -44,6 +44,19 @@ void importClick(Tfrm_main &main)
         return;
     }
 
+    // A sheet without a single data row would only empty the block.
+    if (dataRowCount(**sheet) == 0) {
+        const auto phones = main.store().countIndoorPhones(blockId);
+        if (!phones) {
+            prompt().errorReport(&main, phones.error());
+            return;
+        }
+        if (*phones > 0 && !prompt().question(&main, ExchangeText::emptySheetQuestion(*phones))) {
+            main.statusPanel1->setText(ExchangeText::ImportStopped);
+            return;
+        }
+    }
+
     auto *frm_loading = new Tfrm_loading(main.folder().loadingPicture(), &main);
     frm_loading->show();
     if (!frm_loading->pictureError().isEmpty())
