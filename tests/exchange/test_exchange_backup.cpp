@@ -199,6 +199,7 @@ private slots:
         QTest::newRow("text file") << "text";
         QTest::newRow("empty file") << "empty";
         QTest::newRow("database without the tables") << "other database";
+        QTest::newRow("directory with damaged pages") << "damaged";
     }
     void restoreRefusesWhatIsNoDirectory()
     {
@@ -213,6 +214,24 @@ private slots:
         } else if (kind == "empty") {
             chosen = run + "empty.mdb";
             writeFile(chosen, {});
+        } else if (kind == "damaged") {
+            // A sound backup whose later pages were overwritten: its tables are still listed,
+            // so only the check of every page finds it.
+            chosen = run + "damaged.mdb";
+            {
+                DirectoryStore copy;
+                QVERIFY(copy.open(chosen).ok());
+                for (int i = 1; i <= 300; ++i)
+                    QVERIFY(
+                        copy.insertNode(community(QString::asprintf("%04d", i), QString(40, u'x')))
+                            .ok());
+            }
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            // The last pages hold the communities' rows and their index.
+            QVERIFY(f.size() > 8 * 4096);
+            f.seek(f.size() - 2 * 4096);
+            f.write(QByteArray(4096, '\xA5'));
         } else if (kind == "other database") {
             chosen = run + "other.mdb";
             {
@@ -229,10 +248,116 @@ private slots:
 
         auto safety = restoreDatabase(store, database, chosen, Moment);
         QVERIFY(!safety.ok());
+        // The user's file is named, never the copy staged beside the database.
+        if (!chosen.isEmpty())
+            QVERIFY2(safety.error().contains(QDir::toNativeSeparators(chosen)),
+                     qPrintable(safety.error()));
+        QVERIFY2(!safety.error().contains(".recovering"), qPrintable(safety.error()));
+        if (kind == "damaged")
+            QVERIFY2(safety.error().contains("damaged pages"), qPrintable(safety.error()));
         QVERIFY(store.isOpen());
         QCOMPARE(digest(database), before);
         QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), filesBefore);
         QCOMPARE(store.communities()->size(), 1);
+    }
+
+    // A restore stopped after each of its steps, as a killed program stops: the database is
+    // still the old one, and the next start removes what the restore left.
+    void interruptedRestoreLeavesTheDatabase_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QStringList>("kept"); // the database folder after the next start
+        QTest::newRow("after the backup was staged")
+            << int(RestoreStep::Staged) << QStringList{"indoorphone.mdb"};
+        QTest::newRow("after the safety copy, before the rename")
+            << int(RestoreStep::SafetyKept)
+            << QStringList{"indoorphone-before-recover-20090927-153005.mdb", "indoorphone.mdb"};
+    }
+    void interruptedRestoreLeavesTheDatabase()
+    {
+        QFETCH(int, step);
+        QFETCH(QStringList, kept);
+        const QString folder = dir.filePath(QStringLiteral("run%1/backups").arg(runs));
+        const QString backup = folder + "/" + *backupDatabase(database, folder, Moment);
+        QVERIFY(store.insertNode(community("0002", "Added Later")).ok());
+        const QByteArray before = digest(database);
+
+        auto restored =
+            restoreDatabase(store, database, backup, Moment,
+                            [step](RestoreStep reached) { return int(reached) == step; });
+        QVERIFY(!restored.ok());
+        QCOMPARE(digest(database), before);
+        QVERIFY(QFileInfo::exists(database + ".recovering"));
+
+        const FolderState state = settleDatabaseFolder(database);
+        QCOMPARE(state.done, QString("An interrupted restore of the directory was undone: the "
+                                     "directory is as it was before it."));
+        QCOMPARE(state.missingCopy, QString());
+        QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), kept);
+        QCOMPARE(communityNames(database), (QStringList{"Green Park", "Added Later"}));
+    }
+
+    // What an earlier version's restore left when killed between its two renames: no database,
+    // the safety copy and the checked backup beside it. The next start finishes the restore.
+    void restoreLeftBetweenTwoRenamesIsFinished()
+    {
+        store.close();
+        const QString folder = QFileInfo(database).absolutePath();
+        QVERIFY(QFile::copy(database, database + ".recovering"));
+        {
+            DirectoryStore old;
+            QVERIFY(old.open(database).ok());
+            QVERIFY(old.insertNode(community("0002", "Before The Restore")).ok());
+        }
+        QVERIFY(QFile::rename(database, folder + "/indoorphone-before-recover-x.mdb"));
+
+        const FolderState state = settleDatabaseFolder(database);
+        QCOMPARE(state.done, QString("An interrupted restore of the directory was finished."));
+        QCOMPARE(state.missingCopy, QString());
+        QCOMPARE(communityNames(database), QStringList{"Green Park"});
+        QVERIFY(!QFileInfo::exists(database + ".recovering"));
+    }
+
+    // A missing database beside a safety copy is never replaced by an empty one unasked:
+    // settling names the newest copy, and creates nothing.
+    void missingDatabaseBesideItsCopies()
+    {
+        store.close();
+        const QString folder = QFileInfo(database).absolutePath();
+        QVERIFY(QFile::copy(database, folder + "/indoorphone-before-recover-20090101-000000.mdb"));
+        QVERIFY(
+            QFile::rename(database, folder + "/indoorphone-before-recover-20100101-000000.mdb"));
+        QFile newest(folder + "/indoorphone-before-recover-20100101-000000.mdb");
+        QVERIFY(newest.open(QIODevice::Append));
+        newest.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                           QFileDevice::FileModificationTime);
+        newest.close();
+        // A copy cut short by a kill is of no use and goes.
+        writeFile(folder + "/indoorphone-before-recover-20110101-000000.mdb.partial", "half");
+
+        const FolderState state = settleDatabaseFolder(database);
+        QCOMPARE(state.done, QString());
+        QCOMPARE(state.missingCopy, newest.fileName());
+        QVERIFY(!QFileInfo::exists(database));
+        QCOMPARE(QDir(folder).entryList({"*.partial"}, QDir::Files), QStringList());
+    }
+
+    // A backup is written under a name of its own and renamed when complete: a copy that fails
+    // leaves neither the backup's name nor its parts behind, and one that succeeds replaces a
+    // backup of the same second whole.
+    void backupAppearsOnlyWhenComplete()
+    {
+        const QString folder = dir.filePath(QStringLiteral("run%1/backups").arg(runs));
+        QVERIFY(QDir().mkpath(folder));
+        const QString notes = dir.filePath(QStringLiteral("run%1/notes.mdb").arg(runs));
+        writeFile(notes, "not a database at all, long enough to look like a file header .....");
+        QVERIFY(!backupDatabase(notes, folder, Moment).ok());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+
+        writeFile(folder + "/20090927-153005.mdb", "an older backup of the same second");
+        QVERIFY(backupDatabase(database, folder, Moment).ok());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"20090927-153005.mdb"});
+        QCOMPARE(communityNames(folder + "/20090927-153005.mdb"), QStringList{"Green Park"});
     }
 };
 

@@ -175,6 +175,21 @@ private slots:
         QVERIFY(!QDir(folder.databaseFolder())
                      .entryList({"indoorphone-before-recover-*.mdb"}, QDir::Files)
                      .isEmpty());
+
+        // The database gone, its safety copy beside it: no command makes an empty directory in
+        // its place; restore puts the copy back.
+        QVERIFY(QFile::remove(folder.databaseFile()));
+        const CtlRun missing = runIntercomctl({"--home", home.path(), "tree"});
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY2(missing.err.contains("is missing") && missing.err.contains("intercomctl restore"),
+                 qPrintable(missing.err));
+        QVERIFY(!QFile::exists(folder.databaseFile()));
+        const QString safety = QDir(folder.databaseFolder())
+                                   .entryInfoList({"indoorphone-before-recover-*.mdb"}, QDir::Files)
+                                   .first()
+                                   .absoluteFilePath();
+        QCOMPARE(runIntercomctl({"--home", home.path(), "restore", safety}).exitCode, 0);
+        QVERIFY(tree().contains("Dale"));
     }
 
     void backupWithoutFolder()

@@ -101,6 +101,10 @@ private slots:
         QTest::newRow("255-byte text")
             << QStringList{"x"} << QList<QVariantList>{{QString(255, u'w')}} << false
             << Bof + hex("04 02 07 01 00 00 00 00 00 00 FF 00") + QByteArray(255, 'w') + Eof;
+        // An RK cell holds 30 bits: a larger integer goes whole, as a NUMBER.
+        QTest::newRow("integer beyond the 30 bits of an RK")
+            << QStringList{"x"} << QList<QVariantList>{{qlonglong(600000000)}} << false
+            << Bof + hex("03 02 0E 00 00 00 00 00 00 00 00 00 00 00 A3 E1 C1 41") + Eof;
         QTest::newRow("latin-1 text")
             << QStringList{"x"} << QList<QVariantList>{{QString::fromUtf8("Café")}} << false
             << Bof + label(0, 0, "Caf\xE9") + Eof;
@@ -167,6 +171,34 @@ private slots:
         QFETCH(int, format);
         QCOMPARE(exportFileName(chosen), fileName);
         QCOMPARE(int(sheetFormatFor(fileName)), format);
+    }
+
+    // Texts the .xls cannot hold are never written changed under a success: the export is
+    // refused, naming the rows, and no file is made.
+    void xlsRefusesTextsItCannotHold()
+    {
+        QTemporaryDir dir;
+        const ExportTable table{{"indoorphone", "Username"},
+                                {{QString("0101"), QString("Adams")},
+                                 {QString("0102"), QString::fromUtf8("\u738B\u5C0F\u660E")},
+                                 {QString("0103"), QString("Baker")},
+                                 {QString("0104"), QString(70000, u'n')},
+                                 {QString("0105"), QString::fromUtf8("\xF0\x9F\x94\x94")}}};
+        const Status written = writeSheetFile(dir.filePath("block.xls"), table);
+        QVERIFY(!written.ok());
+        QCOMPARE(written.error(),
+                 QString("The .xls format cannot hold the texts of rows 3, 5, 6 (characters beyond "
+                         "Latin-1, or more than 65527 in a cell); nothing was written. Export to "
+                         ".xlsx instead."));
+        QVERIFY(!QFile::exists(dir.filePath("block.xls")));
+        // An .xlsx takes any character, and refuses a cell beyond its own limit out loud.
+        ExportTable unicode = table;
+        unicode.rows.removeAt(3);
+        QVERIFY(writeSheetFile(dir.filePath("block.xlsx"), unicode).ok());
+        const Status tooLong = writeSheetFile(dir.filePath("long.xlsx"), table);
+        QVERIFY(!tooLong.ok());
+        QVERIFY2(tooLong.error().contains("32,767"), qPrintable(tooLong.error()));
+        QVERIFY(!QFile::exists(dir.filePath("long.xlsx")));
     }
 
     void xlsxNameGetsAZipPackageAndCsvNameGetsText()

@@ -10,6 +10,7 @@
 #include "link/SerialLink.h"
 #include "link/Unit_login.h"
 #include "link/WindowRouter.h"
+#include "store/DirectoryStore.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -57,6 +58,44 @@ private slots:
         QVERIFY(program.start());
         QVERIFY(program.link().isOpen());
         QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // A database gone missing beside the copy a restore kept is not silently replaced by an
+    // empty one: the program asks, and OK puts the copy back.
+    void startUpWithAMissingDatabase_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<int>("communities");
+        QTest::newRow("OK restores the copy") << true << 1;
+        QTest::newRow("Cancel starts empty") << false << 0;
+    }
+    void startUpWithAMissingDatabase()
+    {
+        QFETCH(bool, restore);
+        QFETCH(int, communities);
+        QTemporaryDir dir;
+        const ProgramFolder folder(dir.path());
+        const QString copy =
+            folder.databaseFolder() + "indoorphone-before-recover-20261212-101010.mdb";
+        {
+            DirectoryStore kept;
+            QVERIFY(kept.open(copy).ok());
+            NodeRow community;
+            community.Id = community.EquipNum = "0001";
+            community.type = NodeKind::Community;
+            community.cn_name = community.Username = "Green Park";
+            QVERIFY(kept.insertNode(community).ok());
+        }
+        ScriptedPrompt prompt;
+        prompt.answers << restore;
+        Program program({dir.path(), {}, {"/dev/intercom-missing"}});
+        QVERIFY(program.start());
+        QCOMPARE(prompt.shown.first(),
+                 "question: The directory database " + folder.databaseFile() + " is missing.\n" +
+                     copy +
+                     " is beside it: restore the directory from it? (Cancel starts with an "
+                     "empty directory.)");
+        QCOMPARE(program.mainWindow().store().communities()->size(), communities);
     }
 
     void startUpWithoutAnySerialPortEnds()

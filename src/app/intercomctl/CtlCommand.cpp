@@ -1,7 +1,40 @@
 #include "intercomctl/CtlCommand.h"
 
+#include "common/ProgramFolder.h"
+#include "exchange/DatabaseBackup.h"
+#include "store/DirectoryStore.h"
+
+#include <QDir>
+
 int badArguments(CtlContext &context, const QString &message)
 {
+    return failWith(context, message, ExitCode::BadArguments);
+}
+
+int failWith(CtlContext &context, const QString &message, int status)
+{
     context.err << "intercomctl: " << message << Qt::endl;
-    return ExitCode::BadArguments;
+    return status;
+}
+
+bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missing)
+{
+    const QString database = ProgramFolder(context.options.home).databaseFile();
+    const DatabaseBackup::FolderState folder = DatabaseBackup::settleDatabaseFolder(database);
+    if (!folder.done.isEmpty())
+        context.err << "intercomctl: " << folder.done << Qt::endl;
+    if (!folder.missingCopy.isEmpty() && missing == MissingDatabase::Refuse) {
+        failWith(context,
+                 QStringLiteral("the directory database %1 is missing, and %2 is beside it: "
+                                "\"intercomctl restore %2\" puts it back")
+                     .arg(QDir::toNativeSeparators(database),
+                          QDir::toNativeSeparators(folder.missingCopy)),
+                 ExitCode::Failure);
+        return false;
+    }
+    if (Status opened = store.open(database); !opened) {
+        failWith(context, opened.error(), ExitCode::Failure);
+        return false;
+    }
+    return true;
 }

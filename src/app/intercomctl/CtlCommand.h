@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class DirectoryStore;
+
 // Exit status of intercomctl.
 namespace ExitCode {
 inline constexpr int Success = 0;
@@ -38,6 +40,19 @@ struct CtlCommand
 
 // Prints "intercomctl: message" on standard error and returns the bad-arguments status.
 int badArguments(CtlContext &context, const QString &message);
+// Prints "intercomctl: message" on standard error and returns status.
+int failWith(CtlContext &context, const QString &message, int status);
+
+// Opens the database of --home, after finishing or undoing an interrupted restore there. A
+// database missing beside a safety copy is not replaced by an empty one unless allowed (the
+// restore command): false, with the message printed, when it cannot be opened.
+enum class MissingDatabase
+{
+    Refuse,
+    Create,
+};
+bool openStore(CtlContext &context, DirectoryStore &store,
+               MissingDatabase missing = MissingDatabase::Refuse);
 
 // The commands of each area, gathered by main().
 QList<CtlCommand> frameCommands();

@@ -10,21 +10,6 @@
 
 #include <algorithm>
 
-int failWith(CtlContext &context, const QString &message, int status)
-{
-    context.err << "intercomctl: " << message << Qt::endl;
-    return status;
-}
-
-bool openStore(CtlContext &context, DirectoryStore &store)
-{
-    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
-        failWith(context, opened.error(), ExitCode::BadArguments);
-        return false;
-    }
-    return true;
-}
-
 bool openLine(CtlContext &context, SerialLink &link)
 {
     PortSettings settings =

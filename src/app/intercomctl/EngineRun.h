@@ -16,11 +16,6 @@ class SerialLink;
 class TransferEngine;
 struct JobOutcome;
 
-// Prints "intercomctl: message" on standard error and returns status.
-int failWith(CtlContext &context, const QString &message, int status);
-
-// The database of --home; false (message printed) when it cannot be opened.
-bool openStore(CtlContext &context, DirectoryStore &store);
 // The port of --port, else of portset.ini, with the file's settings; false when it cannot open.
 bool openLine(CtlContext &context, SerialLink &link);
 // The node with this Id; no node (message printed) when there is none or reading fails.

@@ -34,8 +34,8 @@ int said(CtlContext &context, const QString &message, int status)
 // Opens the directory and checks that the Id names a block.
 bool openBlock(CtlContext &context, DirectoryStore &store, const QString &blockId, int &status)
 {
-    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
-        status = failed(context, opened.error());
+    if (!openStore(context, store)) {
+        status = ExitCode::Failure;
         return false;
     }
     const auto node = store.nodeById(blockId);
@@ -144,8 +144,8 @@ int restoreCommand(CtlContext &context)
         return badArguments(context, QStringLiteral("usage: intercomctl restore FILE"));
     const QString database = ProgramFolder(context.options.home).databaseFile();
     DirectoryStore store;
-    if (Status opened = store.open(database); !opened)
-        return failed(context, opened.error());
+    if (!openStore(context, store, MissingDatabase::Create))
+        return ExitCode::Failure;
     const auto safety = DatabaseBackup::restoreDatabase(store, database, context.args[0],
                                                         QDateTime::currentDateTime());
     if (!safety) {

@@ -2,7 +2,6 @@
 
 #include "intercomctl/CtlCommand.h"
 
-#include "common/ProgramFolder.h"
 #include "store/DirectoryStore.h"
 
 namespace {
@@ -21,10 +20,8 @@ int treeCommand(CtlContext &context)
     if (!context.args.isEmpty())
         return badArguments(context, QStringLiteral("usage: intercomctl tree"));
     DirectoryStore store;
-    if (Status opened = store.open(ProgramFolder(context.options.home).databaseFile()); !opened) {
-        context.err << "intercomctl: " << opened.error() << Qt::endl;
+    if (!openStore(context, store))
         return ExitCode::Failure;
-    }
     auto tree = store.readTree();
     if (!tree) {
         context.err << "intercomctl: " << tree.error() << Qt::endl;

@@ -1,11 +1,19 @@
 #pragma once
 
 // Backup of the directory database into a folder, and restore of the database from a backup.
+//
+// Neither can leave a broken directory when it is interrupted at any moment: a copy is written
+// under a name of its own and renamed into place once complete, and a restore replaces the
+// database in one rename after the copy it puts in place has been checked and the replaced file
+// kept. What an interrupted restore leaves behind is finished or undone at the next start
+// (settleDatabaseFolder), before anything could create an empty database in its place.
 
 #include "common/Result.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 class DirectoryStore;
 
@@ -15,14 +23,15 @@ namespace DatabaseBackup {
 // from 00 to 23, for example 20090927-153005.mdb.
 QString backupFileName(const QDateTime &moment);
 
-// Makes the folder with its missing parents and removes a file of that name in it, so that a
-// second backup within the same second replaces the first. Returns the backup's full path.
-// An empty folder name or one that cannot be made fails with "Unable to create directory".
+// Makes the folder with its missing parents. Returns the backup's full path; a backup made
+// within the same second replaces the first. An empty folder name or one that cannot be made
+// fails with "Unable to create directory".
 Result<QString> prepareTarget(const QString &folder, const QString &fileName);
 
 // A consistent copy of a database file through SQLite's backup interface, while other
-// connections keep it open. The source is only read; the target is replaced. A source that is
-// not a database fails, and a failed copy leaves no target behind.
+// connections keep it open. The source is only read. The copy is written beside the target
+// under a name of its own and renamed to the target once complete, so that the target is
+// either the whole copy or what it was before; a failed copy leaves nothing behind.
 Status copyDatabase(const QString &source, const QString &target);
 
 // prepareTarget, then copyDatabase: the file name of the backup (without its folder).
@@ -30,17 +39,43 @@ Status copyDatabase(const QString &source, const QString &target);
 Result<QString> backupDatabase(const QString &databaseFile, const QString &folder,
                                const QDateTime &moment, bool *prepared = nullptr);
 
-// Why a file may not replace the directory database: empty when it is a directory database
-// (both tables with their columns, made by this version of the program or an older one).
-QString refusalOf(const QString &candidate);
+// Why a file may not replace the directory database: empty when it is a sound directory
+// database (both tables with their columns, made by this version of the program or an older
+// one, and no damaged page). The reason names the file as shownAs.
+QString refusalOf(const QString &candidate, const QString &shownAs);
+
+// The moments of a restore after which an interruption can fall.
+enum class RestoreStep
+{
+    Staged,     // the backup is copied beside the database and checked
+    SafetyKept, // the database is kept as a safety copy
+};
 
 // Replaces the store's database file by the backup. Before anything is replaced the backup is
-// copied beside the database and checked; a missing file or one that is not a directory
-// database is refused and everything stays as it was. Then the store is closed, the current
-// file is kept as a safety copy in the database folder ("indoorphone-before-recover-" and the
-// moment, ".mdb"), the checked copy takes its place and the store is opened again. Returns
-// the path of the safety copy (empty when there was no database file to keep).
+// copied beside the database and checked; a missing file, one that is not a directory database
+// or one with damaged pages is refused, naming the backup, and everything stays as it was.
+// Then the store is closed, the current file is kept as a safety copy in the database folder
+// ("indoorphone-before-recover-" and the moment, ".mdb"), the checked copy is renamed over the
+// database in one step and the store is opened again. Returns the path of the safety copy
+// (empty when there was no database file to keep).
+//
+// interrupted, for tests: called after each step; true stops the restore there as a killed
+// program would stop, leaving the files as they are and the store closed.
 Result<QString> restoreDatabase(DirectoryStore &store, const QString &databaseFile,
-                                const QString &backupFile, const QDateTime &moment);
+                                const QString &backupFile, const QDateTime &moment,
+                                const std::function<bool(RestoreStep)> &interrupted = {});
+
+// What the database folder held at start-up, once settled.
+struct FolderState
+{
+    QString done;        // what was finished or undone, for the user; empty for nothing
+    QString missingCopy; // the database is missing and this copy is beside it; else empty
+};
+
+// Run before the database is opened: finishes or undoes an interrupted restore and removes the
+// parts of an interrupted copy. A database file missing beside a staged restore is replaced by
+// it when it is sound; a database missing beside a safety copy is reported (the newest such
+// copy), so that the caller asks before an empty directory is made in its place.
+FolderState settleDatabaseFolder(const QString &databaseFile);
 
 } // namespace DatabaseBackup

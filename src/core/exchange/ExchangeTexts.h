@@ -50,4 +50,11 @@ inline const QString BackupSuccess = QStringLiteral("backup success,the file nam
 inline const QString BackupFail = QStringLiteral("backup fail!");
 inline const QString RecoverSuccess = QStringLiteral("recover data success!");
 inline const QString RecoverFail = QStringLiteral("recover data fail!");
+// Asked at start-up instead of making an empty directory in place of a missing one.
+inline QString missingDatabaseQuestion(const QString &database, const QString &copy)
+{
+    return QStringLiteral("The directory database %1 is missing.\n%2 is beside it: restore the "
+                          "directory from it? (Cancel starts with an empty directory.)")
+        .arg(database, copy);
+}
 } // namespace ExchangeText

@@ -1,5 +1,8 @@
 #include "exchange/SheetWriter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "exchange/uExportXls.h"
 
 #include <QDir>
@@ -62,6 +65,25 @@ QString exportFileName(const QString &chosen)
     return chosen.contains(u'.') ? chosen : chosen + QStringLiteral(".xls");
 }
 
+QList<int> rowsBeyondBiff(const ExportTable &table)
+{
+    // A label holds one byte a character and its record at most 65535 bytes.
+    constexpr qsizetype LongestLabel = std::numeric_limits<quint16>::max() - 8;
+    auto fits = [](const QVariant &cell) {
+        if (cell.isNull() || cell.metaType().id() != QMetaType::QString)
+            return true;
+        const QString text = cell.toString();
+        return text.size() <= LongestLabel &&
+               std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    };
+    QList<int> rows;
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        if (!std::all_of(table.rows[r].cbegin(), table.rows[r].cend(), fits))
+            rows << int(r) + 2; // the titles are row 1
+    }
+    return rows;
+}
+
 Status writeSheetFile(const QString &fileName, const ExportTable &table)
 {
     switch (sheetFormatFor(fileName)) {
@@ -71,6 +93,18 @@ Status writeSheetFile(const QString &fileName, const ExportTable &table)
         return writeCsv(fileName, table);
     case SheetFormat::Biff:
         break;
+    }
+    // Never a file that reads back other than the directory holds it.
+    if (const QList<int> rows = rowsBeyondBiff(table); !rows.isEmpty()) {
+        QStringList numbers;
+        for (int row : rows.mid(0, 10))
+            numbers << QString::number(row);
+        if (rows.size() > 10)
+            numbers << QStringLiteral("...");
+        return Error{QStringLiteral("The .xls format cannot hold the texts of rows %1 (characters "
+                                    "beyond Latin-1, or more than 65527 in a cell); nothing was "
+                                    "written. Export to .xlsx instead.")
+                         .arg(numbers.join(QStringLiteral(", ")))};
     }
     return ExportDatasetToXls(fileName, table);
 }

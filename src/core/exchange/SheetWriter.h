@@ -21,7 +21,12 @@ SheetFormat sheetFormatFor(const QString &fileName);
 // even when its only dot is in a folder name.
 QString exportFileName(const QString &chosen);
 
-// Writes the table, title row first, replacing the file; the format follows the name.
+// The rows (counted as in the sheet, titles in row 1) whose texts the program's own .xls cannot
+// hold: characters beyond Latin-1, or more than 65527 characters in a cell.
+QList<int> rowsBeyondBiff(const ExportTable &table);
+
+// Writes the table, title row first, replacing the file; the format follows the name. An .xls
+// whose texts would not read back as they are is refused, and nothing is written.
 Status writeSheetFile(const QString &fileName, const ExportTable &table);
 
 // The table as an .xlsx workbook with one sheet: numbers as numbers, texts as texts (so a

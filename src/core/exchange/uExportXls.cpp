@@ -115,12 +115,15 @@ void ExportXls::PutTitleRow()
 
 void ExportXls::PutCell(const QVariant &value)
 {
+    // An RK cell holds 30 bits of an integer; a larger one goes as a NUMBER, whole.
+    constexpr qint32 RkLargest = (1 << 29) - 1;
     qint32 integer = 0;
+    const bool isWhole = isInteger(value, integer);
     if (value.isNull())
         PutBlank();
-    else if (isInteger(value, integer))
+    else if (isWhole && integer >= -RkLargest - 1 && integer <= RkLargest)
         PutInteger(integer);
-    else if (isFloating(value))
+    else if (isWhole || isFloating(value))
         PutNumber(value.toDouble());
     else
         PutLabel(value.toString());
@@ -164,7 +167,7 @@ void ExportXls::PutLabel(const QString &text)
 
 void ExportXls::PutInteger(qint32 value)
 {
-    // Bit 1: an integer; bit 0 clear: not scaled by 100. The two top bits are lost.
+    // Bit 1: an integer; bit 0 clear: not scaled by 100. The value fits in 30 bits.
     const quint32 rk = (quint32(value) << 2) | 2u;
     QByteArray data = cellHeader(0x0000);
     appendU32(data, rk);

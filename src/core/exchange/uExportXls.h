@@ -13,8 +13,9 @@ class QIODevice;
 
 // Writes the rows of a table as one worksheet: optionally a title row with the column titles,
 // then one row of cells per table row. The cell record follows the value: integers as RK
-// cells, floating-point numbers as NUMBER cells, a null as a BLANK cell, anything else as a
-// LABEL with its text in Latin-1 (characters beyond it become "?").
+// cells (those beyond the 30 bits of an RK as NUMBER cells), floating-point numbers as NUMBER
+// cells, a null as a BLANK cell, anything else as a LABEL with its text in Latin-1 (characters
+// beyond it become "?": writeSheetFile refuses such a table before it comes here).
 class ExportXls
 {
 public:

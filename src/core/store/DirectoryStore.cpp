@@ -243,6 +243,24 @@ Status DirectoryStore::checkSchema()
     return Status::success();
 }
 
+Status DirectoryStore::checkIntegrity() const
+{
+    auto damaged = [](const QString &findings) {
+        return Error{QStringLiteral("it has damaged pages (%1)").arg(findings)};
+    };
+    auto query = run(QStringLiteral("PRAGMA integrity_check(10)"));
+    if (!query)
+        return damaged(query.error());
+    QStringList findings;
+    while (query.value().next())
+        findings << query->value(0).toString();
+    if (query->lastError().isValid())
+        return damaged(engineMessage(query->lastError()));
+    if (findings == QStringList{QStringLiteral("ok")})
+        return Status::success();
+    return damaged(findings.join(QStringLiteral("; ")));
+}
+
 Status DirectoryStore::inTransaction(const std::function<Status()> &work)
 {
     if (!isOpen())

@@ -37,6 +37,10 @@ public:
     bool isOpen() const;
     QString fileName() const { return m_file; }
 
+    // The engine's check of every page and index: an Error with its first findings when the
+    // file is damaged.
+    Status checkIntegrity() const;
+
     // Runs work as one unit: everything it changed is kept when it succeeds and undone when it
     // fails. Units may nest; an inner failure undoes only the inner unit, unless the outer one
     // passes the failure on.

@@ -1,5 +1,8 @@
 #include "app/Unit_main.h"
 
+#include "exchange/DatabaseBackup.h"
+#include "exchange/ExchangeTexts.h"
+
 #include "app/Unit_about.h"
 #include "cards/Unit_CardManage.h"
 #include "common/Controls.h"
@@ -197,8 +200,20 @@ QWidget *Tfrm_main::buildDetailPanel()
 
 void Tfrm_main::FormCreate()
 {
+    // An interrupted restore is finished or undone before anything could make an empty
+    // directory in place of a missing one.
+    const QString database = m_folder.databaseFile();
+    const DatabaseBackup::FolderState folder = DatabaseBackup::settleDatabaseFolder(database);
+    if (!folder.done.isEmpty())
+        prompt().message(this, folder.done);
+    if (!folder.missingCopy.isEmpty() &&
+        prompt().question(this,
+                          ExchangeText::missingDatabaseQuestion(database, folder.missingCopy))) {
+        if (Status restored = DatabaseBackup::copyDatabase(folder.missingCopy, database); !restored)
+            prompt().errorReport(this, restored.error());
+    }
     // Without a database the window still comes up, with an empty tree.
-    const Status opened = m_store.open(m_folder.databaseFile());
+    const Status opened = m_store.open(database);
     if (!opened)
         prompt().errorReport(this, opened.error());
 }
