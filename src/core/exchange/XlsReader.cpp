@@ -42,11 +42,12 @@ Result<std::optional<Worksheet>> readOle2Workbook(const QByteArray &bytes)
     static std::once_flag initialised;
     std::call_once(initialised, [] {
         gsf_init();
-        // A damaged container gets our own message; libgsf's warnings about it would only
-        // fill the terminal.
+        // A damaged container gets our own message; libgsf's warnings and failed checks about
+        // it would only fill the terminal.
         for (const char *domain : {"libgsf", "libgsf:msole"})
             g_log_set_handler(
-                domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                domain,
+                GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                 [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
     });
 
