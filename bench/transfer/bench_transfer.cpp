@@ -102,8 +102,9 @@ bool overhead(int count, double scale)
                               TransferPacing(scale));
         receivers.registerReceiver(ReceiverName::Transfer, &engine);
         int failed = 0;
-        QObject::connect(&engine, &TransferEngine::jobEnded,
-                         [&](const JobOutcome &job) { failed += !job.succeeded; });
+        QObject::connect(&engine, &TransferEngine::jobEnded, [&](int job) {
+            failed += engine.jobs().at(job).state != JobState::Succeeded;
+        });
         engine.setDownload({QStringLiteral("000101"), phones(count), false, withHost});
 
         const qint64 measured = runToEnd(engine);

@@ -105,7 +105,7 @@ private slots:
                            "3  0000000013  0201  success",
                            "Download all finish!",
                            "Loginning the Card :  0000000012...",
-                           "1  0000000012  0102  success",
+                           "2  0000000012  0102  success", // the card keeps its number
                            "Download all finish!",
                            "3 succeeded, 0 failed"}
             << QList<int>{1, 2, 2, 2, 3, 1} << 0;

@@ -635,10 +635,10 @@ private slots:
         window->tbtn_edit->click();
         QVERIFY(!window->EditMode);
         const bool shown = transferTo("2", [&](Tfrm_down *down) {
-            QCOMPARE(down->engine().state().JobTotal, 3);
-            QCOMPARE(down->engine().state().StationCode, QString("0002"));
+            QCOMPARE(down->presenter().total(), 3);
+            QCOMPARE(down->engine().stationCode(), QString("0002"));
             QStringList rows;
-            for (const TransferRow &row : down->engine().rows())
+            for (const TransferRow &row : down->presenter().rows())
                 rows << row.caption + u'|' + row.subItems.join(u'|');
             QCOMPARE(rows, (QStringList{"success|1|0101|0000000011", "success|2|0102|0000000012",
                                         "success|3|0201|0000000013"}));

@@ -99,7 +99,7 @@ private slots:
                            "3  None  0201  success",
                            "Download all finish!",
                            "Download the indoor phone 0102...",
-                           "1  None  0102  success",
+                           "2  None  0102  success", // the job keeps its number
                            "Download all finish!",
                            "3 succeeded, 0 failed"}
             << 0;

@@ -9,6 +9,7 @@
 #include "store/DirectoryStore.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferJobs.h"
+#include "transfer/TransferPresenter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,40 +79,42 @@ struct RunLog
     QStringList successTexts;
     QStringList failedTexts;
     QStringList progressTexts;
-    QStringList captions; // "row: caption" each time a row is added or changed
-    QList<JobOutcome> outcomes;
+    QStringList captions;                     // "row: caption" each time a row is added or changed
+    QList<std::pair<QString, bool>> outcomes; // a job's key and whether it succeeded, as it ended
     QList<RunEnd> ends;
     QStringList comErrors;
 
-    void watch(TransferEngine &engine)
+    void watch(TransferEngine &engine, TransferPresenter &presenter)
     {
-        QObject::connect(&engine, &TransferEngine::statusTextChanged,
+        QObject::connect(&presenter, &TransferPresenter::statusTextChanged,
                          [this](const QString &t) { statuses << t; });
-        QObject::connect(&engine, &TransferEngine::percentChanged,
+        QObject::connect(&presenter, &TransferPresenter::percentChanged,
                          [this](int, const QString &t) { percents << t; });
-        QObject::connect(&engine, &TransferEngine::successTextChanged,
+        QObject::connect(&presenter, &TransferPresenter::successTextChanged,
                          [this](const QString &t) { successTexts << t; });
-        QObject::connect(&engine, &TransferEngine::failedTextChanged,
+        QObject::connect(&presenter, &TransferPresenter::failedTextChanged,
                          [this](const QString &t) { failedTexts << t; });
-        QObject::connect(&engine, &TransferEngine::progressTextChanged,
+        QObject::connect(&presenter, &TransferPresenter::progressTextChanged,
                          [this](const QString &t) { progressTexts << t; });
-        auto caption = [this, &engine](int row) {
-            captions << QStringLiteral("%1:%2").arg(row).arg(engine.rows().at(row).caption);
+        auto caption = [this, &presenter](int row) {
+            captions << QStringLiteral("%1:%2").arg(row).arg(presenter.rows().at(row).caption);
         };
-        QObject::connect(&engine, &TransferEngine::rowAdded, caption);
-        QObject::connect(&engine, &TransferEngine::rowChanged, caption);
-        QObject::connect(&engine, &TransferEngine::jobEnded,
-                         [this](const JobOutcome &o) { outcomes << o; });
+        QObject::connect(&presenter, &TransferPresenter::rowAdded, caption);
+        QObject::connect(&presenter, &TransferPresenter::rowChanged, caption);
+        QObject::connect(&engine, &TransferEngine::jobEnded, [this, &engine](int job) {
+            const TransferJob &ended = engine.jobs().at(job);
+            outcomes << std::pair{ended.key, ended.state == JobState::Succeeded};
+        });
         QObject::connect(&engine, &TransferEngine::runEnded, [this](RunEnd end) { ends << end; });
-        QObject::connect(&engine, &TransferEngine::resendFailed,
+        QObject::connect(&engine, &TransferEngine::lineError,
                          [this](const QString &t, const QString &) { comErrors << t; });
     }
 };
 
-QStringList rowTexts(const TransferEngine &engine)
+QStringList rowTexts(const TransferPresenter &presenter)
 {
     QStringList texts;
-    for (const TransferRow &row : engine.rows())
+    for (const TransferRow &row : presenter.rows())
         texts
             << QStringLiteral("%1|%2|%3").arg(row.image).arg(row.caption, row.subItems.join(u'|'));
     return texts;
@@ -127,6 +130,7 @@ class TestEngine : public QObject
     std::unique_ptr<DoorStationSimulator> sim;
     std::unique_ptr<SerialLink> link;
     std::unique_ptr<TransferEngine> engine;
+    std::unique_ptr<TransferPresenter> presenter;
     std::unique_ptr<RunLog> log;
     QTemporaryDir home;
     DirectoryStore store;
@@ -168,11 +172,7 @@ class TestEngine : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        qRegisterMetaType<JobOutcome>();
-        QVERIFY(store.open(home.filePath("indoorphone.mdb")).ok());
-    }
+    void initTestCase() { QVERIFY(store.open(home.filePath("indoorphone.mdb")).ok()); }
 
     void init()
     {
@@ -191,8 +191,9 @@ private slots:
         engine = std::make_unique<TransferEngine>(
             [this](const QByteArray &bytes) { return link->write(bytes); }, TransferPacing(Scale));
         registry.registerReceiver(QStringLiteral("Tfrm_down"), engine.get());
+        presenter = std::make_unique<TransferPresenter>(*engine);
         log = std::make_unique<RunLog>();
-        log->watch(*engine);
+        log->watch(*engine, *presenter);
 
         // Block A with a phone in room 0101 and one in room 0301.
         QVERIFY(store.deleteChildren(QString(), NodeKind::IndoorPhone).ok());
@@ -209,6 +210,7 @@ private slots:
 
     void cleanup()
     {
+        presenter.reset();
         engine.reset();
         link.reset();
         sim.reset();
@@ -263,7 +265,7 @@ private slots:
         QCOMPARE(requestsHex(), requests);
         QCOMPARE(log->statuses, statuses);
         QCOMPARE(log->ends, QList<RunEnd>{RunEnd::PassFinished});
-        QCOMPARE(rowTexts(*engine),
+        QCOMPARE(rowTexts(*presenter),
                  (QStringList{
                      QStringLiteral("2|success|1|%1|0101").arg(withHost ? "Adams" : "None"),
                      QStringLiteral("2|success|2|%1|0102").arg(withHost ? "Baker" : "None"),
@@ -313,11 +315,9 @@ private slots:
         QCOMPARE(log->statuses.last(), QString("Download all finish!"));
         QCOMPARE(log->percents.last(), QString("100%"));
         QVERIFY(engine->redownOffered());
-        QCOMPARE(engine->state().JobList, QList<TIndoorPhoneItem>{ThreeJobs[1]});
-        QVERIFY(engine->state().FailedJobs.isEmpty());
+        QCOMPARE(engine->jobs().at(1).state, JobState::Failed);
         QCOMPARE(log->outcomes.size(), 3);
-        QCOMPARE(log->outcomes[1].key, QString("000100010102"));
-        QVERIFY(!log->outcomes[1].succeeded);
+        QCOMPARE(log->outcomes[1], (std::pair<QString, bool>{"000100010102", false}));
 
         engine->redownFailed();
         QVERIFY(!engine->redownOffered());
@@ -326,11 +326,17 @@ private slots:
         const QString again =
             withHost ? *longRecordRequest(Station, recordOf(ThreeJobs[1]), 1) : sent[1];
         QCOMPARE(requestsHex().last(), again);
-        QCOMPARE(
-            rowTexts(*engine),
-            QStringList{QStringLiteral("2|success|1|%1|0102").arg(withHost ? "Baker" : "None")});
-        QCOMPARE(log->successTexts.last(), QString("The success of  count : 1"));
-        QCOMPARE(log->progressTexts.last(), QString("Current progress :  1/3"));
+        // Every job keeps its row with its latest outcome; the counts are of jobs, not of
+        // attempts.
+        const QString host = withHost ? "%1" : "None";
+        QCOMPARE(rowTexts(*presenter),
+                 (QStringList{QStringLiteral("2|success|1|%1|0101").arg(host.arg("Adams")),
+                              QStringLiteral("2|success|2|%1|0102").arg(host.arg("Baker")),
+                              QStringLiteral("2|success|3|%1|0201").arg(host.arg("Clark"))}));
+        QCOMPARE(log->successTexts.last(), QString("The success of  count : 3"));
+        QCOMPARE(log->failedTexts.last(), QString("The fail of  count : 0"));
+        QCOMPARE(log->progressTexts.last(), QString("Current progress :  3/3"));
+        QCOMPARE(presenter->summary(), QString("3 succeeded, 0 failed"));
         QVERIFY(!engine->redownOffered());
     }
 
@@ -378,8 +384,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QCOMPARE(sim->requests().size(), firstJob + 1);
         QCOMPARE(requestsHex().at(firstJob), requestsHex().at(firstJob - 1)); // resent once
-        QCOMPARE(engine->rows().size(), 1);
-        QCOMPARE(engine->rows().at(0).caption, answered);
+        QCOMPARE(presenter->rows().size(), 1);
+        QCOMPARE(presenter->rows().at(0).caption, answered);
         if (run == 2)
             QCOMPARE(blockPhones(), (QStringList{"0101 Adams 1", "0301 Kept 3"}));
     }
@@ -417,9 +423,10 @@ private slots:
                               "reading the indoor phone ...", "reading the indoor phone ...",
                               "read all finish!"}));
         QCOMPARE(log->percents, (QStringList{"33%", "66%", "100%", "100%"}));
-        QCOMPARE(rowTexts(*engine), (QStringList{"2| success|1|0101|Adams", "1| fail|2|0102|Baker",
-                                                 "2| success|3|0103|Clark"}));
-        QCOMPARE(engine->rows().at(1).problem,
+        QCOMPARE(rowTexts(*presenter),
+                 (QStringList{"2| success|1|0101|Adams", "1| fail|2|0102|Baker",
+                              "2| success|3|0103|Clark"}));
+        QCOMPARE(presenter->rows().at(1).problem,
                  QString("floor \"0\" must be a floor of the block: -2 to -1 or 1 to 18"));
         QCOMPARE(blockPhones(), phones);
         const NodeRow adams = **store.nodeById("000100010101");
@@ -455,7 +462,7 @@ private slots:
         sim->faults().dropReply.numbers = dropped;
         startReadBack(true);
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
-        QCOMPARE(rowTexts(*engine), rows);
+        QCOMPARE(rowTexts(*presenter), rows);
         QCOMPARE(log->statuses.last(), lastStatus);
         QCOMPARE(blockPhones(), phones);
         QCOMPARE(sim->requests().size(), rows.isEmpty() ? 3 : 6);
@@ -471,7 +478,7 @@ private slots:
         QCOMPARE(log->statuses.mid(1),
                  (QStringList{"read the total number success !", "read all finish!"}));
         QCOMPARE(log->percents, QStringList{"100%"});
-        QVERIFY(engine->rows().isEmpty());
+        QVERIFY(presenter->rows().isEmpty());
     }
 
     // A record the directory refuses is not in the directory: the row says so.
@@ -482,9 +489,9 @@ private slots:
         sim->setPhones(Station, {odd, stored("Baker", "0102", 1, 2)});
         startReadBack(false);
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
-        QCOMPARE(engine->rows().at(0).caption, QString(" fail"));
-        QVERIFY(!engine->rows().at(0).problem.isEmpty());
-        QCOMPARE(engine->rows().at(1).caption, QString(" success"));
+        QCOMPARE(presenter->rows().at(0).caption, QString(" fail"));
+        QVERIFY(!presenter->rows().at(0).problem.isEmpty());
+        QCOMPARE(presenter->rows().at(1).caption, QString(" success"));
         QCOMPARE(log->failedTexts, QStringList{"The fail of  count : 1"});
         QCOMPARE(blockPhones(), (QStringList{"0101 Old 5", "0102 Baker 1", "0301 Kept 3"}));
     }
@@ -562,8 +569,16 @@ private slots:
         QCOMPARE(requestsHex(), requests);
         QCOMPARE(log->statuses.last(), lastStatus);
         QCOMPARE(log->ends, QList<RunEnd>{RunEnd::Stopped});
-        QVERIFY(engine->rows().isEmpty());
+        QVERIFY(presenter->rows().isEmpty());
         QVERIFY(!engine->redownOffered());
+
+        // A clear given up can be tried again: Resume sends it anew, and the run goes on.
+        sim->faults().dropReply.numbers.clear();
+        QVERIFY(engine->resumeOffered());
+        engine->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(ended(2), Timeout);
+        QCOMPARE(log->statuses.last(), QString("Download all finish!"));
+        QCOMPARE(presenter->summary(), QString("3 succeeded, 0 failed"));
     }
 
     void percentages_data()
@@ -633,7 +648,7 @@ private slots:
 
         jobs.removeLast();
         QVERIFY(engine->setDownload({Station, jobs, false, false}).ok());
-        QCOMPARE(engine->state().JobTotal, 999);
+        QCOMPARE(engine->jobs().size(), 999);
     }
 
     // A phone whose record does not fit its fields is not sent; the others are.
@@ -644,23 +659,23 @@ private slots:
         startDownload(jobs, false, false);
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QCOMPARE(requestsHex(), (QStringList{ShortForms[0], ShortForms[2]}));
-        QCOMPARE(engine->rows().at(1).caption, QString(" fail"));
-        QVERIFY(!engine->rows().at(1).problem.isEmpty());
+        QCOMPARE(presenter->rows().at(1).caption, QString(" fail"));
+        QVERIFY(!presenter->rows().at(1).problem.isEmpty());
         QCOMPARE(log->failedTexts, QStringList{"The fail of  count : 1"});
         QVERIFY(engine->redownOffered());
-        QCOMPARE(engine->state().JobList.size(), 1);
+        QCOMPARE(presenter->failed(), 1);
     }
 
-    // Stopping in a pause cancels the request to come; stopping while a reply is awaited
-    // ends the resends.
-    void stopEndsTheRun_data()
+    // Stopping in a pause cancels the request to come; stopping while a reply is awaited ends
+    // the resends. Nothing more goes out; Resume sends the stopped job again and goes on.
+    void stopAndResume_data()
     {
         QTest::addColumn<bool>("inPause");
         QTest::newRow("during a pause") << true;
         QTest::newRow("while a reply is awaited") << false;
     }
 
-    void stopEndsTheRun()
+    void stopAndResume()
     {
         QFETCH(bool, inPause);
         sim->faults().dropReply.every = 1;
@@ -675,19 +690,58 @@ private slots:
                      engine->pacing().ms(Pace::BeforeLongRecord));
         QCOMPARE(sim->requests().size(), sent);
         QCOMPARE(sent, inPause ? 0 : 1);
-        QVERIFY(log->ends.isEmpty());
+        QCOMPARE(log->ends, QList<RunEnd>{RunEnd::Interrupted});
+        QCOMPARE(log->statuses.last(), QString("Stopped: 0 succeeded, 0 failed, 3 not sent."));
+        QVERIFY(engine->resumeOffered());
+
+        sim->faults().dropReply.every = 0;
+        engine->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(ended(2), Timeout);
+        QCOMPARE(requestsHex().mid(sent), LongForms);
+        QCOMPARE(presenter->summary(), QString("3 succeeded, 0 failed"));
+        QCOMPARE(rowTexts(*presenter).size(), 3);
     }
 
-    // A resend that cannot be written says "com error !" at each tick; the job then fails.
-    void resendOnAClosedLine()
+    // A write the line refuses ends the run at once with "com error !" and the reason: the
+    // job in flight fails, the others are not ticked through a dead line.
+    void closedLineStopsTheRun()
     {
         sim->faults().dropReply.every = 1;
-        startDownload(ThreeJobs.mid(0, 1), false, false);
+        startDownload(ThreeJobs, false, false);
         QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, Timeout);
         link->close();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
-        QCOMPARE(log->comErrors, (QStringList{"com error !", "com error !"}));
-        QCOMPARE(engine->rows().at(0).caption, QString(" fail"));
+        QCOMPARE(log->comErrors, QStringList{"com error !"});
+        QCOMPARE(log->ends, QList<RunEnd>{RunEnd::LineFailed});
+        QCOMPARE(log->statuses.last(), QString("The serial port is not open"));
+        QCOMPARE(rowTexts(*presenter), QStringList{"1| fail|1|None|0101"});
+        QCOMPARE(presenter->rows().at(0).problem, QString("The serial port is not open"));
+        QCOMPARE(presenter->summary(), QString("0 succeeded, 1 failed, 2 not sent"));
+        QVERIFY(engine->resumeOffered());
+        QCOMPARE(sim->requests().size(), 1);
+    }
+
+    // Re-down of a read-back reads again exactly the records that got no answer, by their
+    // index; the block then holds them all.
+    void readBackRereadsFailedRecords()
+    {
+        sim->setPhones(Station, {stored("Adams", "0101", 1, 1), stored("Baker", "0102", 1, 2),
+                                 stored("Clark", "0103", 1, 3)});
+        sim->faults().dropReply.numbers = {3, 4, 5}; // record 2 and its resends
+        startReadBack(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
+        QVERIFY(engine->redownOffered());
+        QCOMPARE(presenter->summary(), QString("2 succeeded, 1 failed"));
+
+        engine->redownFailed();
+        QTRY_VERIFY_WITH_TIMEOUT(ended(2), Timeout);
+        QCOMPARE(requestsHex().last(), QString("06000101FFFFFF010002"));
+        QCOMPARE(sim->requests().size(), 7);
+        QCOMPARE(rowTexts(*presenter),
+                 (QStringList{"2| success|1|0101|Adams", "2| success|2|0102|Baker",
+                              "2| success|3|0103|Clark"}));
+        QCOMPARE(blockPhones(), (QStringList{"0101 Adams 1", "0102 Baker 1", "0103 Clark 1"}));
+        QCOMPARE(log->statuses.last(), QString("read all finish!"));
     }
 
     void cardRun_data()
@@ -710,11 +764,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QCOMPARE(requestsHex().first(),
                  QString("EE000100015A0000000004D200010101000000000000000100"));
-        QCOMPARE(engine->columnCaptions(),
+        QCOMPARE(presenter->columnCaptions(),
                  (QStringList{"State", "Serial number", "Indoor phone", "Card Number"}));
-        QCOMPARE(engine->rows().size(), 2);
-        QCOMPARE(engine->rows().at(1).subItems, (QStringList{"2", "0102", "4294967295"}));
-        QCOMPARE(engine->rows().at(1).caption, caption);
+        QCOMPARE(presenter->rows().size(), 2);
+        QCOMPARE(presenter->rows().at(1).subItems, (QStringList{"2", "0102", "4294967295"}));
+        QCOMPARE(presenter->rows().at(1).caption, caption);
         QCOMPARE(sim->station("000101").cards.size(), status == 0 ? 2 : 0);
         QCOMPARE(log->statuses.first(), QString("Loginning the Card :  0000001234..."));
         QCOMPARE(engine->redownOffered(), status != 0);

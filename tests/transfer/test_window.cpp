@@ -10,10 +10,12 @@
 #include "link/SerialLink.h"
 #include "link/WindowRouter.h"
 #include "transfer/TransferCommands.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/Unit_down.h"
 #include "transfer/Unit_Selzjbh.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <functional>
@@ -147,7 +150,7 @@ private slots:
     void runShownAsItGoes()
     {
         sim->faults().dropReply.numbers = {2, 3, 4};
-        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
         QVERIFY(window.engine()
                     .setDownload({Station,
                                   {job("0101", "Adams", 1), job("0102", "Baker", 2),
@@ -176,83 +179,180 @@ private slots:
         QCOMPARE(window.ProgressBar1->value(), 100);
         QVERIFY(window.btn_redown->isVisible());
 
+        // The re-down keeps every job in its row, and the counts are of jobs: no failure left.
         window.btn_redown->click();
         QVERIFY(!window.btn_redown->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(listTexts(window.ListView1), QStringList{"success|1|Baker|0102"},
-                                  Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            listTexts(window.ListView1),
+            (QStringList{"success|1|Adams|0101", "success|2|Baker|0102", "success|3|Clark|0103"}),
+            Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
         QVERIFY(!window.btn_redown->isVisible());
+        QCOMPARE(window.Label_suc->text(), QString("The success of  count : 3"));
+        QCOMPARE(window.Label_lost->text(), QString("The fail of  count : 0"));
+        QCOMPARE(window.Label_pro->text(), QString("Current progress :  3/3"));
     }
 
-    // Closing ends the run at once, in a pause or while a reply is awaited: nothing more goes out.
-    void closeEndsTheRun_data()
+    // Close, Escape or Stop while the run goes on ask first; OK stops it where it stands, in a
+    // pause or while a reply is awaited, and nothing more goes out; Resume goes on.
+    void stopAsksThenStops_data()
     {
         QTest::addColumn<bool>("inPause");
-        QTest::newRow("during a pause") << true;
-        QTest::newRow("while a reply is awaited") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close during a pause") << true << "close";
+        QTest::newRow("Escape while a reply is awaited") << false << "escape";
+        QTest::newRow("Stop while a reply is awaited") << false << "stop";
     }
 
-    void closeEndsTheRun()
+    void stopAsksThenStops()
     {
         QFETCH(bool, inPause);
-        sim->faults().dropReply.every = 1;
-        Tfrm_down window(*link, TransferPacing(Scale), main.get());
-        QVERIFY(
-            window.engine().setDownload({Station, {job("0101", "Adams", 1)}, false, true}).ok());
-        window.show();
-        if (!inPause)
-            QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, Timeout);
-        QVERIFY(window.engine().isBusy());
-        window.close();
-        QVERIFY(!window.engine().isBusy());
-        const qsizetype sent = sim->requests().size();
-        const TransferPacing &pacing = window.engine().pacing();
-        QTest::qWait(pacing.ms(Pace::BeforeLongRecord) + 2 * pacing.ms(Pace::LongResend));
-        QCOMPARE(sim->requests().size(), sent);
-    }
-
-    // A line that is down: the first failed resend is shown in a box, the rest only in the
-    // status bar, and every job still ends as failed.
-    void deadLineShowsOneComError()
-    {
+        QFETCH(QString, how);
         ScriptedPrompt prompt;
-        link->close();
-        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        prompt.answers << false << true;
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
         QVERIFY(window.engine()
                     .setDownload(
                         {Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
                     .ok());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
-        QCOMPARE(prompt.shown, QStringList{"message: com error !"});
-        QCOMPARE(window.Label_lost->text(), QString("The fail of  count : 2"));
-        QCOMPARE(window.statusPanel0->text(), QString("Download all finish!"));
+        if (!inPause)
+            QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, Timeout);
+        QVERIFY(window.engine().isBusy());
+        auto ask = [&] {
+            if (how == "close")
+                window.close();
+            else if (how == "escape")
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else
+                window.btn_stop->click();
+        };
+        ask(); // Cancel: the run goes on
+        QCOMPARE(prompt.shown, QStringList{"question: " + TransferText::StopQuestion});
+        QVERIFY(window.engine().isBusy());
+        QVERIFY(window.isVisible());
+        ask(); // OK
+        QVERIFY(!window.engine().isBusy());
+        QVERIFY(window.isVisible());
+        QVERIFY(window.btn_resume->isVisible());
+        QVERIFY2(window.statusPanel0->text().startsWith("Stopped: "),
+                 qPrintable(window.statusPanel0->text()));
+        const qsizetype sent = sim->requests().size();
+        const TransferPacing &pacing = window.engine().pacing();
+        QTest::qWait(pacing.ms(Pace::BeforeLongRecord) + 2 * pacing.ms(Pace::LongResend));
+        QCOMPARE(sim->requests().size(), sent);
+
+        window.btn_resume->click();
+        QVERIFY(!window.btn_resume->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusPanel0->text(), QString("Download all finish!"),
+                                  Timeout);
+        QCOMPARE(listTexts(window.ListView1),
+                 (QStringList{"success|1|Adams|0101", "success|2|Baker|0102"}));
+        // Nothing runs any more: Close closes without a question.
+        window.Button1->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(prompt.shown.size(), 2);
     }
 
-    // With the marker file the log shows every frame, and Close saves it under the station.
-    void logBesideTheMarker()
+    // A line that is down: "com error !" once, with the reason; the run stops instead of
+    // ticking through every job, and can be resumed once the line is back.
+    void deadLineStopsTheRun()
+    {
+        ScriptedPrompt prompt;
+        link->close();
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        QVERIFY(window.engine()
+                    .setDownload(
+                        {Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
+                    .ok());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.btn_resume->isVisible(), Timeout);
+        QVERIFY(!window.engine().isBusy());
+        QCOMPARE(prompt.shown, QStringList{"message: com error !\nThe serial port is not open"});
+        QCOMPARE(window.statusPanel0->text(), QString("The serial port is not open"));
+        QCOMPARE(window.Label_lost->text(), QString("The fail of  count : 1"));
+        QCOMPARE(listTexts(window.ListView1), QStringList{" fail|1|Adams|0101"});
+        QCOMPARE(sim->requests().size(), 0);
+
+        // The line back: Resume sends the job that was left, the failed one is for re-down.
+        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
+        window.btn_resume->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusPanel0->text(), QString("Download all finish!"),
+                                  Timeout);
+        QCOMPARE(listTexts(window.ListView1),
+                 (QStringList{" fail|1|Adams|0101", "success|2|Baker|0102"}));
+        QVERIFY(window.btn_redown->isVisible());
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    // The peer of the line goes away mid-run (an unplugged adapter): the port's error ends
+    // the run with "com error !" and its reason, rather than a silent door station.
+    void peerGoneMidRun()
+    {
+        ScriptedPrompt prompt;
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        QList<TIndoorPhoneItem> jobs;
+        for (int i = 1; i <= 6; ++i)
+            jobs << job(QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("Host%1").arg(i), i);
+        QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 2, Timeout);
+        sim.reset(); // the pseudo-terminal's other end closes
+        QTRY_VERIFY_WITH_TIMEOUT(window.btn_resume->isVisible(), Timeout);
+        QVERIFY(!window.engine().isBusy());
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().startsWith("message: com error !\n"),
+                 qPrintable(prompt.shown.first()));
+        QVERIFY(window.presenter().succeeded() + window.presenter().failed() < 6);
+    }
+
+    // Every run writes its log, one file each under the log folder, with the time, the
+    // direction, the frame and what it meant; the log pane shows the same lines, from the start
+    // with the marker file, or when Log is pressed.
+    void everyRunWritesItsLog()
     {
         QTemporaryDir work;
+        const QString logs = work.filePath("logs");
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work.path()));
         QFile marker(LogMarkerFile);
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
-        {
+        QStringList paneLines;
+        for (int run = 0; run < 2; ++run) {
             // Slow enough that a busy machine does not resend and log the request twice.
-            Tfrm_down window(*link, TransferPacing(0.5), main.get());
+            Tfrm_down window(*link, TransferPacing(0.5), logs, main.get());
             QVERIFY(!window.RichEdit1->isHidden());
             QVERIFY(window.engine().setClear({Station, false}).ok());
             window.show();
             QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isBusy(), Timeout);
-            QCOMPARE(window.RichEdit1->toPlainText(), QString("E70001000000\nD6000100"));
+            paneLines = window.RichEdit1->toPlainText().split(u'\n');
             window.Button1->click();
             QVERIFY(!window.isVisible());
         }
-        QFile log(work.filePath(Station));
-        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
-        QCOMPARE(QString::fromUtf8(log.readAll()), QString("E70001000000\nD6000100\n"));
+        QVERIFY(QFile::remove(LogMarkerFile));
         QVERIFY(QDir::setCurrent(before));
+
+        const QStringList files = QDir(logs).entryList({"*.log"}, QDir::Files);
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(files.first().endsWith("-000101.log"), qPrintable(files.first()));
+        QFile log(QDir(logs).filePath(files.last()));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, paneLines);
+        const QRegularExpression sent("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  >  "
+                                      "55 FF 00 06 E7 00 01 00 00 00 6E  clear the indoor phones$");
+        QVERIFY2(sent.match(lines.value(0)).hasMatch(), qPrintable(lines.value(0)));
+        QVERIFY2(lines.value(1).contains("  <  55 FF 00 04 D6 00 01 00 ") &&
+                     lines.value(1).endsWith("clear the indoor phones answered"),
+                 qPrintable(lines.value(1)));
+
+        // Without the marker the pane opens with Log.
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        QVERIFY(window.RichEdit1->isHidden());
+        window.btn_log->click();
+        QVERIFY(!window.RichEdit1->isHidden());
     }
 
     void dialogVariants_data()
@@ -531,12 +631,12 @@ private slots:
         for (int i = 0; i < hosts.size(); ++i)
             jobs << job(QStringLiteral("01%1").arg(i + 1, 2, 10, QLatin1Char('0')), hosts[i],
                         i + 1);
-        Tfrm_down window(*link, TransferPacing(Scale), main.get());
+        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
         QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
         // Mid-run: the third phone is being sent again.
         bool grabbed = false;
-        connect(&window.engine(), &TransferEngine::rowChanged, &window, [&](int row) {
-            if (!grabbed && window.engine().rows().at(row).caption == "download..") {
+        connect(&window.presenter(), &TransferPresenter::rowChanged, &window, [&](int row) {
+            if (!grabbed && window.presenter().rows().at(row).caption == "download..") {
                 grabbed = true;
                 QVERIFY(window.grab().save(QDir(target).filePath("transfer-running.png")));
             }

@@ -59,11 +59,6 @@ std::optional<CardArguments> parseArguments(CtlContext &context, int &status)
     return parsed;
 }
 
-const JobLine CardLine{QStringLiteral("card"), [](const JobOutcome &job) { return job.key; },
-                       [](const JobOutcome &job) {
-                           return job.key;
-                       }};
-
 int cardsCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
@@ -88,7 +83,7 @@ int cardsCommand(CtlContext &context)
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setCards({args->stationNumber, *cards});
     };
-    return runOnLine(context, setUp, ExitCode::Failure, args->redown, CardLine);
+    return runOnLine(context, setUp, ExitCode::Failure, args->redown);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct GlobalOptions
     QString home;             // replaces the program folder for the database and portset.ini
     QString port;             // replaces the port of portset.ini
     double pacingScale = 1.0; // scales protocol waits; for simulators and benchmarks
+    QString log;              // the file a run's log goes to (else one of its own in logs/)
 };
 
 struct CtlContext

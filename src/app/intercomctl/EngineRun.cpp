@@ -4,11 +4,23 @@
 #include "link/SerialLink.h"
 #include "store/DirectoryStore.h"
 #include "transfer/TransferEngine.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferPresenter.h"
+
+#include <QDateTime>
+#include <QSocketNotifier>
 
 #include <QEventLoop>
-#include <QMap>
 
-#include <algorithm>
+#include <memory>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+// How long the end of a command waits for its last frames to leave.
+constexpr int DrainMs = 2000;
+} // namespace
 
 bool openLine(CtlContext &context, SerialLink &link)
 {
@@ -38,43 +50,69 @@ std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, cons
     return **node;
 }
 
-int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
-              int refusedStatus, bool redown, const JobLine &line)
-{
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
-    TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
-                          TransferPacing(context.options.pacingScale));
-    if (Status set = setUp(engine); !set)
-        return failWith(context, set.error(), refusedStatus);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
-    return runToEnd(context, engine, redown, line);
-}
+namespace {
 
-int runToEnd(CtlContext &context, TransferEngine &engine, bool redown, const JobLine &line)
+// Ctrl+C while a run goes on: the signal handler only writes a byte to a pipe, and the event
+// loop hears it, so that the run is stopped as the Stop button stops it.
+class Interruption
+{
+public:
+    explicit Interruption(std::function<void()> interrupted)
+    {
+        if (::pipe(s_pipe) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [interrupted = std::move(interrupted)] {
+                             char byte = 0;
+                             if (::read(s_pipe[0], &byte, 1) == 1)
+                                 interrupted();
+                         });
+        struct sigaction action = {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(s_pipe[1], &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_previous);
+    }
+    ~Interruption()
+    {
+        if (!m_notifier)
+            return;
+        ::sigaction(SIGINT, &m_previous, nullptr);
+        m_notifier.reset();
+        ::close(s_pipe[0]);
+        ::close(s_pipe[1]);
+    }
+    Interruption(const Interruption &) = delete;
+    Interruption &operator=(const Interruption &) = delete;
+
+private:
+    static inline int s_pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous = {};
+};
+
+// Runs what was set up on the engine to its end; see runOnLine.
+int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
 {
     QTextStream &out = context.out;
-    QMap<QString, bool> outcomes; // the last outcome of each job, across passes
+    const TransferPresenter presenter(engine);
     std::optional<RunEnd> end;
     bool redone = false;
     QEventLoop loop;
 
-    QObject::connect(&engine, &TransferEngine::statusTextChanged, &loop,
+    QObject::connect(&presenter, &TransferPresenter::statusTextChanged, &loop,
                      [&out](const QString &text) { out << text << Qt::endl; });
-    QObject::connect(&engine, &TransferEngine::resendFailed, &loop,
-                     [&context](const QString &text, const QString &detail) {
-                         context.err << "intercomctl: " << text << ' ' << detail << Qt::endl;
+    QObject::connect(&engine, &TransferEngine::lineError, &loop,
+                     [&context](const QString &text, const QString &reason) {
+                         context.err << "intercomctl: " << text << ' ' << reason << Qt::endl;
                      });
-    QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](const JobOutcome &job) {
-        outcomes[job.key] = job.succeeded;
-        out << job.serial << "  " << line.column(job) << "  "
-            << (job.room.isEmpty() ? QStringLiteral("-") : job.room) << "  "
-            << (job.succeeded ? QStringLiteral("success") : QStringLiteral("fail")) << Qt::endl;
-        if (!job.problem.isEmpty())
-            context.err << "intercomctl: " << line.noun << ' ' << line.name(job) << ": "
-                        << job.problem << Qt::endl;
+    QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](int job) {
+        out << presenter.jobLine(job) << Qt::endl;
+        if (const QString &problem = engine.jobs().at(job).problem; !problem.isEmpty())
+            context.err << "intercomctl: " << presenter.jobName(job) << ": " << problem << Qt::endl;
     });
     QObject::connect(&engine, &TransferEngine::runEnded, &loop, [&](RunEnd ended) {
         if (ended == RunEnd::PassFinished && redown && !redone && engine.redownOffered()) {
@@ -85,13 +123,47 @@ int runToEnd(CtlContext &context, TransferEngine &engine, bool redown, const Job
         end = ended;
         loop.quit();
     });
+    const Interruption interruption([&engine] { engine.stop(); });
 
     engine.start();
     if (!end)
         loop.exec();
 
-    const auto succeeded = std::count(outcomes.cbegin(), outcomes.cend(), true);
-    const auto failed = outcomes.size() - succeeded;
-    out << succeeded << " succeeded, " << failed << " failed" << Qt::endl;
-    return (end == RunEnd::Stopped || failed > 0) ? ExitCode::Failure : ExitCode::Success;
+    if (end != RunEnd::Interrupted)
+        out << presenter.summary() << Qt::endl;
+    const bool normal = end == RunEnd::PassFinished || end == RunEnd::Cleared;
+    return normal && presenter.failed() == 0 ? ExitCode::Success : ExitCode::Failure;
+}
+
+} // namespace
+
+int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
+              int refusedStatus, bool redown)
+{
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
+                          TransferPacing(context.options.pacingScale));
+    if (Status set = setUp(engine); !set)
+        return failWith(context, set.error(), refusedStatus);
+    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    QObject::connect(&link, &SerialLink::portErrorOccurred, &engine, &TransferEngine::lineFailed);
+
+    TransferLogFile log;
+    const QString logFile =
+        context.options.log.isEmpty()
+            ? TransferLog::newFileName(ProgramFolder(context.options.home).logFolder(),
+                                       QDateTime::currentDateTime(), engine.stationCode())
+            : context.options.log;
+    if (Status opened = log.open(logFile); !opened)
+        context.err << "intercomctl: " << opened.error() << Qt::endl;
+    QObject::connect(&engine, &TransferEngine::logged, &engine,
+                     [&log](const TransferLogLine &line) { log.write(line); });
+
+    const int status = runToEnd(context, engine, redown);
+    // The door station's last reply is acknowledged like every other.
+    link.drain(DrainMs);
+    return status;
 }

@@ -97,14 +97,6 @@ bool openTarget(CtlContext &context, DirectoryStore &store, const QString &id, b
     return true;
 }
 
-const JobLine PhoneLine{QStringLiteral("job"),
-                        [](const JobOutcome &job) {
-                            return job.hostName.isEmpty() ? TransferText::NoHostName : job.hostName;
-                        },
-                        [](const JobOutcome &job) {
-                            return QString::number(job.serial);
-                        }};
-
 int downloadCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
@@ -125,7 +117,7 @@ int downloadCommand(CtlContext &context)
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
     };
-    return runOnLine(context, setUp, ExitCode::BadArguments, args->redown, PhoneLine);
+    return runOnLine(context, setUp, ExitCode::BadArguments, args->redown);
 }
 
 int readCommand(CtlContext &context)
@@ -144,7 +136,7 @@ int readCommand(CtlContext &context)
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
     };
-    return runOnLine(context, setUp, ExitCode::BadArguments, false, PhoneLine);
+    return runOnLine(context, setUp, ExitCode::BadArguments, false);
 }
 
 int clearCommand(CtlContext &context)
@@ -160,7 +152,7 @@ int clearCommand(CtlContext &context)
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setClear({args->stationCode, args->withHost});
     };
-    return runOnLine(context, setUp, ExitCode::BadArguments, false, PhoneLine);
+    return runOnLine(context, setUp, ExitCode::BadArguments, false);
 }
 
 } // namespace

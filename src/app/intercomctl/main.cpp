@@ -22,11 +22,14 @@ QList<CtlCommand> allCommands()
 
 void printUsage(QTextStream &out)
 {
-    out << "usage: intercomctl [--home DIR] [--port NAME] [--pacing-scale F] COMMAND [ARGS]\n\n"
+    out << "usage: intercomctl [--home DIR] [--port NAME] [--log FILE] [--pacing-scale F] COMMAND "
+           "[ARGS]\n\n"
            "Global options:\n"
            "  --home DIR         folder holding database/ and portset.ini (default: the "
            "program's)\n"
            "  --port NAME        serial port to use (default: the one in portset.ini)\n"
+           "  --log FILE         append the log of a run against a door station to FILE\n"
+           "                     (default: a file of its own in logs/ of the home folder)\n"
            "  --pacing-scale F   scale every protocol wait by F (default 1; for simulators and\n"
            "                     benchmarks only)\n\n"
            "Commands:\n";
@@ -51,6 +54,8 @@ bool parseGlobalOptions(QStringList &args, GlobalOptions &options, QString &prob
             options.home = value;
         } else if (option == QStringLiteral("--port")) {
             options.port = value;
+        } else if (option == QStringLiteral("--log")) {
+            options.log = value;
         } else if (option == QStringLiteral("--pacing-scale")) {
             bool ok = false;
             options.pacingScale = value.toDouble(&ok);

@@ -33,3 +33,8 @@ QString ProgramFolder::loadingPicture() const
 {
     return m_path + QStringLiteral("image/loading.gif");
 }
+
+QString ProgramFolder::logFolder() const
+{
+    return m_path + QStringLiteral("logs/");
+}

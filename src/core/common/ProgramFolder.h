@@ -16,6 +16,7 @@ public:
     QString databaseFile() const;     // database/indoorphone.mdb
     QString helpFile() const;         // help/help.pdf
     QString loadingPicture() const;   // image/loading.gif
+    QString logFolder() const;        // logs/: a file per run against a door station
 
 private:
     QString m_path;

@@ -1,5 +1,7 @@
 #include "link/SerialLink.h"
 
+#include <QElapsedTimer>
+
 namespace {
 constexpr quint8 AckCode = 0xFE;
 constexpr quint8 FirstUnacknowledgedCode = 0xF0;
@@ -115,6 +117,18 @@ Status SerialLink::write(const QByteArray &bytes)
                          .arg(m_port.portName(), m_port.errorString())};
     emit bytesSent(bytes);
     return Status::success();
+}
+
+bool SerialLink::drain(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0 || !m_port.waitForBytesWritten(int(left)))
+            break;
+    }
+    return !m_port.isOpen() || m_port.bytesToWrite() == 0;
 }
 
 void SerialLink::handleReadyRead()

@@ -56,6 +56,9 @@ public:
 
     // Queues all bytes for sending; fails when the port is closed or refuses them.
     Status write(const QByteArray &bytes);
+    // Waits until every queued byte is on the line, at most timeoutMs: a program about to end
+    // calls it so that its last frames (the last acknowledgement above all) are sent.
+    bool drain(int timeoutMs);
 
     InboundPath &inbound() { return m_inbound; }
 

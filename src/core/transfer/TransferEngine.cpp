@@ -1,9 +1,8 @@
 #include "transfer/TransferEngine.h"
 
-#include "link/CardCommands.h"
 #include "link/Unit_funcs.h"
 #include "store/DirectoryStore.h"
-#include "transfer/TransferJobs.h"
+#include "transfer/TransferRuns.h"
 #include "transfer/TransferTexts.h"
 
 #include <QRegularExpression>
@@ -12,20 +11,15 @@
 
 namespace {
 
-constexpr int FullBudget = 3; // the first send and two resends
-
 bool isDigits(const QString &text, int count)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
     return text.size() == count && digits.match(text).hasMatch();
 }
 
-RequestInFlight awaiting(RequestInFlight::Kind kind, const QString &stationCode)
+Error invalidStation(const QString &code)
 {
-    RequestInFlight request;
-    request.kind = kind;
-    request.stationCode = stationCode;
-    return request;
+    return Error{QStringLiteral("The door station \"%1\" is not valid").arg(code)};
 }
 
 } // namespace
@@ -48,15 +42,19 @@ TransferEngine::~TransferEngine() = default;
 
 void TransferEngine::prepare(RunKind kind, const QString &stationCode)
 {
-    stop();
-    m_state = TransferState{};
-    m_state.StationCode = stationCode;
+    quiet();
     m_kind = kind;
-    m_store = nullptr;
+    m_stationCode = stationCode;
+    m_withHostInfo = false;
     m_clearBlock = false;
-    m_rows.clear();
-    m_redownOffered = false;
+    m_blockId.clear();
+    m_store = nullptr;
+    m_jobs.clear();
+    m_steps.clear();
+    m_step = 0;
     m_started = false;
+    m_redownOffered = false;
+    m_resumeOffered = false;
 }
 
 Status TransferEngine::setDownload(const Download &run)
@@ -68,27 +66,38 @@ Status TransferEngine::setDownload(const Download &run)
                 .arg(run.jobs.size())
                 .arg(MaxDownloadJobs)};
     if (!isDigits(run.stationCode, 6))
-        return Error{QStringLiteral("The door station \"%1\" is not valid").arg(run.stationCode)};
+        return invalidStation(run.stationCode);
     prepare(RunKind::Download, run.stationCode);
-    m_state.DownloadMode = true;
-    m_state.ClearPending = run.clearFirst;
-    m_state.WithHostInfo = run.withHostInfo;
-    m_state.JobList = run.jobs;
-    m_state.JobTotal = static_cast<int>(run.jobs.size());
+    m_withHostInfo = run.withHostInfo;
+    QList<int> all;
+    for (const TIndoorPhoneItem &phone : run.jobs) {
+        TransferJob job;
+        job.serial = int(m_jobs.size()) + 1;
+        job.key = phone.Id;
+        job.phone = phone;
+        job.room = phone.EquipNum;
+        job.hostName = phone.UserName;
+        all << int(m_jobs.size());
+        m_jobs << job;
+    }
+    if (run.clearFirst)
+        m_steps = TransferRuns::clearSteps(m_stationCode, m_withHostInfo, false);
+    planPass(all);
     return Status::success();
 }
 
 Status TransferEngine::setReadBack(const ReadBack &run)
 {
     if (!isDigits(run.stationCode, 6))
-        return Error{QStringLiteral("The door station \"%1\" is not valid").arg(run.stationCode)};
+        return invalidStation(run.stationCode);
     if (!run.store || !run.store->isOpen())
         return Error{QStringLiteral("The directory is not open")};
     prepare(RunKind::ReadBack, run.stationCode);
-    m_state.ReadMode = true;
-    m_state.ReadBlockId = run.blockId;
+    m_blockId = run.blockId;
     m_store = run.store;
     m_clearBlock = run.clearBlock;
+    m_steps = {TransferRuns::readTotalStep(m_stationCode,
+                                           [this](int total) { return totalAnswered(total); })};
     return Status::success();
 }
 
@@ -100,40 +109,88 @@ Status TransferEngine::setCards(const Cards &run)
                 .arg(run.cards.size())
                 .arg(MaxCardJobs)};
     if (!isDigits(run.stationNumber, 4))
-        return Error{QStringLiteral("The door station \"%1\" is not valid").arg(run.stationNumber)};
+        return invalidStation(run.stationNumber);
     prepare(RunKind::Cards, run.stationNumber);
-    m_state.CardMode = true;
-    m_state.CardJobList = run.cards;
-    m_state.JobTotal = static_cast<int>(run.cards.size());
+    QList<int> all;
+    for (const TCardItem &card : run.cards) {
+        TransferJob job;
+        job.serial = int(m_jobs.size()) + 1;
+        job.key = card.cardnumber;
+        job.card = card;
+        job.room = card.room;
+        all << int(m_jobs.size());
+        m_jobs << job;
+    }
+    planPass(all);
     return Status::success();
 }
 
 Status TransferEngine::setClear(const Clear &run)
 {
     if (!isDigits(run.stationCode, 6))
-        return Error{QStringLiteral("The door station \"%1\" is not valid").arg(run.stationCode)};
+        return invalidStation(run.stationCode);
     prepare(RunKind::Clear, run.stationCode);
-    m_state.WithHostInfo = run.withHostInfo;
+    m_withHostInfo = run.withHostInfo;
+    m_steps = TransferRuns::clearSteps(m_stationCode, m_withHostInfo, true);
     return Status::success();
 }
 
-QStringList TransferEngine::columnCaptions() const
+void TransferEngine::planPass(const QList<int> &jobs)
 {
-    QStringList captions{QStringLiteral("State"), QStringLiteral("Serial number"),
-                         QStringLiteral("Host Name"), QStringLiteral("Indoor phone")};
-    if (m_kind == RunKind::ReadBack) {
-        captions[2] = QStringLiteral("Indoor phone");
-        captions[3] = QStringLiteral("Host Name");
-    } else if (m_kind == RunKind::Cards) {
-        captions[2] = QStringLiteral("Indoor phone");
-        captions[3] = QStringLiteral("Card Number");
+    int position = 0;
+    for (int index : jobs) {
+        const TransferJob &job = m_jobs.at(index);
+        ++position;
+        switch (m_kind) {
+        case RunKind::Download:
+            m_steps << TransferRuns::downloadStep(m_stationCode, m_withHostInfo, index, job.phone,
+                                                  position);
+            break;
+        case RunKind::Cards:
+            m_steps << TransferRuns::cardStep(m_stationCode, index, job.card, position);
+            break;
+        case RunKind::ReadBack:
+            m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
+                                                int(m_jobs.size()), *m_store, m_blockId);
+            break;
+        case RunKind::Clear:
+        case RunKind::None:
+            break;
+        }
     }
-    return captions;
+}
+
+Status TransferEngine::totalAnswered(int total)
+{
+    // The old indoor phones go only now that the door station has answered: a station that
+    // is silent leaves the block as it was.
+    if (m_clearBlock) {
+        if (const Result<int> removed = m_store->deleteIndoorPhones(m_blockId); !removed)
+            return Error{removed.error()};
+        m_clearBlock = false; // a resumed run does not remove what it read since
+    }
+    m_jobs.clear();
+    QList<int> all;
+    for (int record = 1; record <= total; ++record) {
+        TransferJob job;
+        job.serial = record;
+        job.key = QString::number(record);
+        job.recordIndex = record;
+        all << int(m_jobs.size());
+        m_jobs << job;
+    }
+    planPass(all);
+    return Status::success();
 }
 
 bool TransferEngine::isBusy() const
 {
-    return m_pauseTimer.isActive() || m_awaiting != Awaiting::Nothing;
+    return m_pauseTimer.isActive() || m_awaiting;
+}
+
+TransferJob *TransferEngine::jobOf(const TransferStep &step)
+{
+    return step.job >= 0 && step.job < m_jobs.size() ? &m_jobs[step.job] : nullptr;
 }
 
 // --- The run ---
@@ -144,231 +201,297 @@ void TransferEngine::start()
         return;
     m_started = true;
     emit runStarted(m_kind);
-    TransferState &s = m_state;
-    s.JobIndex = 1;
+    next();
+}
 
-    switch (m_kind) {
-    case RunKind::ReadBack:
-        s.TotalPending = true;
-        setStatus(TransferText::ReadingTotal);
-        s.LastCommand = readTotalRequest(s.StationCode);
-        after(m_pacing.ms(Pace::BeforeFirstRequest), [this] {
-            sendAndAwait(Awaiting::Total, awaiting(RequestInFlight::ReadTotal, m_state.StationCode),
-                         Pace::ClearResend);
-        });
-        break;
-    case RunKind::Download:
-        if (!s.ClearPending) {
-            TransferDriver();
-            break;
+void TransferEngine::next()
+{
+    if (m_step >= m_steps.size()) {
+        finishPass();
+        return;
+    }
+    const TransferStep &step = m_steps.at(m_step);
+    if (!step.problem.isEmpty()) {
+        // A job whose request cannot be composed (a value that does not fit its field) is not
+        // sent at all: it fails at once, and the run goes on with the next job.
+        if (TransferJob *job = jobOf(step)) {
+            job->state = JobState::Sending;
+            job->resends = 0;
+            emit jobChanged(step.job);
         }
-        [[fallthrough]];
-    case RunKind::Clear:
-        s.ClearPending = true;
-        setStatus(TransferText::ClearingPhones);
-        s.LastCommand = clearIndoorPhonesRequest(s.StationCode.left(4));
-        after(m_pacing.ms(Pace::BeforeFirstRequest), [this] {
-            sendAndAwait(Awaiting::ClearPhones,
-                         awaiting(RequestInFlight::ClearIndoorPhones, m_state.StationCode),
-                         m_kind == RunKind::Clear ? Pace::MainClearResend : Pace::ClearResend);
-        });
-        break;
-    case RunKind::Cards:
-        TransferDriver();
-        break;
-    case RunKind::None:
-        break;
+        emit statusTextChanged(step.problem);
+        const QString problem = step.problem;
+        after(0, [this, problem] { stepFailed(problem); });
+        return;
     }
+    // A clear or the read-total request says what it does while it waits; a job when it goes.
+    if (step.job < 0)
+        emit statusTextChanged(step.sentText);
+    after(step.pause ? m_pacing.ms(*step.pause) : 0, [this] { sendStep(); });
 }
 
-void TransferEngine::TransferDriver()
+void TransferEngine::sendStep()
 {
-    switch (m_kind) {
-    case RunKind::Download:
-        driveDownload();
-        break;
-    case RunKind::ReadBack:
-        driveReadBack();
-        break;
-    case RunKind::Cards:
-        driveCards();
-        break;
-    case RunKind::Clear:
-    case RunKind::None:
-        break;
+    const TransferStep &step = m_steps.at(m_step);
+    const int jobIndex = step.job;
+    if (TransferJob *job = jobOf(step)) {
+        job->state = JobState::Sending;
+        job->resends = 0;
+        job->problem.clear();
+        emit jobChanged(jobIndex);
     }
+    m_awaiting = true;
+    m_attemptsLeft = step.attempts;
+    const QString sentText = step.sentText;
+    if (!write(step.request, step.meaning))
+        return;
+    m_repeatTimer.start(m_pacing.ms(m_steps.at(m_step).resend));
+    if (jobIndex >= 0)
+        emit statusTextChanged(sentText);
 }
 
-void TransferEngine::driveDownload()
+void TransferEngine::RepeatTimerTimer()
 {
-    TransferState &s = m_state;
-    if (s.JobIndex - 1 >= s.JobList.size()) {
-        const bool anyFailed = s.FailedCount > 0;
-        if (anyFailed) {
-            s.JobList = s.FailedJobs;
-            s.FailedJobs.clear();
+    if (!m_awaiting) {
+        m_repeatTimer.stop();
+        return;
+    }
+    if (m_attemptsLeft >= 2) {
+        const TransferStep &step = m_steps.at(m_step);
+        const int resend = step.attempts - m_attemptsLeft + 1;
+        if (TransferJob *job = jobOf(step)) {
+            job->resends = resend;
+            emit jobChanged(step.job);
         }
-        finishPass(TransferText::DownloadFinished, anyFailed);
+        m_attemptsLeft -= 1;
+        write(step.request, step.meaning + QStringLiteral(", resend %1").arg(resend));
         return;
     }
-
-    const TIndoorPhoneItem job = s.JobList.at(s.JobIndex - 1);
-    s.CurrentRoom = job.EquipNum;
-    const IndoorPhoneRecord record = recordOf(job);
-    RequestInFlight request;
-    request.stationCode = s.StationCode;
-    Result<QString> composed = s.WithHostInfo ? longRecordRequest(s.StationCode, record, s.JobIndex)
-                                              : shortRecordRequest(s.StationCode.left(4), record);
-    if (s.WithHostInfo) {
-        request.kind = RequestInFlight::DownloadLong;
-        request.sentHex = composed.ok() ? *composed : QString();
-    } else {
-        request.kind = RequestInFlight::DownloadShort;
-        s.ExpectedReplyKey = shortRecordReplyKey(record);
-        request.replyKey = s.ExpectedReplyKey;
-    }
-    s.JobIndex += 1;
-    m_jobKey = job.Id;
-    const TransferRow row{RowImage::InProgress,
-                          TransferText::RowDownloading,
-                          {QString::number(s.JobIndex - 1),
-                           s.WithHostInfo ? job.UserName : TransferText::NoHostName, job.EquipNum},
-                          {}};
-    if (!composed) {
-        jobCannotBeSent(row, composed.error());
-        return;
-    }
-    s.LastCommand = *composed;
-    const bool longForm = s.WithHostInfo;
-    after(m_pacing.ms(longForm ? Pace::BeforeLongRecord : Pace::BeforeShortRecord),
-          [this, row, request, longForm] {
-              sendAndAwait(Awaiting::DownloadJob, request,
-                           longForm ? Pace::LongResend : Pace::ShortRecordResend);
-              addRow(row);
-              showProgress();
-              setStatus(TransferText::Downloading.arg(m_state.CurrentRoom));
-              reportPercentage();
-          });
+    giveUp();
 }
 
-void TransferEngine::driveReadBack()
+void TransferEngine::giveUp()
 {
-    TransferState &s = m_state;
-    if (s.JobIndex > s.JobTotal) {
-        // A record that failed is counted, not read again.
-        finishPass(TransferText::ReadFinished, false);
+    m_repeatTimer.stop();
+    m_awaiting = false;
+    const TransferStep &step = m_steps.at(m_step);
+    log(TransferLogLine::Event, {}, step.meaning + QStringLiteral(": no answer, gave up"));
+    if (step.job >= 0) {
+        stepFailed({});
         return;
     }
-    RequestInFlight request = awaiting(RequestInFlight::ReadRecord, s.StationCode);
-    request.recordIndex = s.JobIndex;
-    s.LastCommand = *readRecordRequest(s.StationCode, s.JobIndex); // JobTotal fits the index field
-    s.JobIndex += 1;
-    const int serial = s.JobIndex - 1;
-    m_jobKey = QString::number(serial);
-    after(m_pacing.ms(Pace::BeforeRecordRead), [this, request, serial] {
-        sendAndAwait(Awaiting::RecordRead, request, Pace::LongResend);
-        addRow({RowImage::InProgress, TransferText::RowReading, {QString::number(serial)}, {}});
-        showProgress();
-        setStatus(TransferText::Reading.arg(m_state.CurrentRoom));
-        reportPercentage();
+    // Without its clear or the number of records the run cannot go on; it may be resumed.
+    const QString text = step.stopText;
+    offerResume(true);
+    stopRun(RunEnd::Stopped, text);
+}
+
+void TransferEngine::stepSucceeded(const QString &hex)
+{
+    // Copied: an answer may add steps (the read-total reply adds the records).
+    const TransferStep step = m_steps.at(m_step);
+    TransferJob *job = jobOf(step);
+    if (!job && !step.doneText.isEmpty())
+        emit statusTextChanged(step.doneText);
+    if (step.answered) {
+        if (Status done = step.answered(hex, job); !done) {
+            if (step.job >= 0) {
+                stepFailed(done.error());
+            } else {
+                offerResume(true);
+                stopRun(RunEnd::Stopped, done.error());
+            }
+            return;
+        }
+        job = jobOf(step); // the list may have changed
+    }
+    if (job) {
+        job->state = JobState::Succeeded;
+        job->problem.clear();
+        emit jobChanged(step.job);
+        emit jobEnded(step.job);
+    }
+    if (step.endsRun) {
+        stopRun(RunEnd::Cleared, {});
+        return;
+    }
+    ++m_step;
+    if (step.pauseAfter)
+        after(m_pacing.ms(*step.pauseAfter), [this] { next(); });
+    else
+        next();
+}
+
+void TransferEngine::stepFailed(const QString &problem)
+{
+    const TransferStep &step = m_steps.at(m_step);
+    if (TransferJob *job = jobOf(step)) {
+        job->state = JobState::Failed;
+        job->problem = problem;
+        emit jobChanged(step.job);
+        emit jobEnded(step.job);
+    }
+    ++m_step;
+    next();
+}
+
+void TransferEngine::finishPass()
+{
+    const bool anyFailed = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const TransferJob &job) {
+        return job.state == JobState::Failed;
     });
+    offerRedown(anyFailed);
+    emit runEnded(RunEnd::PassFinished);
 }
 
-void TransferEngine::driveCards()
+void TransferEngine::stopRun(RunEnd end, const QString &text)
 {
-    TransferState &s = m_state;
-    if (s.JobIndex - 1 >= s.CardJobList.size()) {
-        const bool anyFailed = s.FailedCount > 0;
-        if (anyFailed) {
-            s.CardJobList = s.FailedCardJobs;
-            s.FailedCardJobs.clear();
-        }
-        finishPass(TransferText::DownloadFinished, anyFailed);
-        return;
-    }
-
-    const TCardItem card = s.CardJobList.at(s.JobIndex - 1);
-    CardRegistration registration;
-    registration.stationNumber = s.StationCode;
-    registration.cardNumber = card.cardnumber;
-    registration.sequence = s.JobIndex;
-    registration.ownerId = QString(8, u'0') + card.room; // only the room part of the owner is sent
-    registration.lift = card.lift;
-    const Result<QString> composed = cardRegistrationRequest(registration);
-    m_cardSequence = s.JobIndex;
-    s.JobIndex += 1;
-    m_jobKey = card.cardnumber;
-    const TransferRow row{RowImage::InProgress,
-                          TransferText::RowRegistering,
-                          {QString::number(s.JobIndex - 1), card.room, card.cardnumber},
-                          {}};
-    if (!composed) {
-        jobCannotBeSent(row, composed.error());
-        return;
-    }
-    s.LastCommand = *composed;
-    after(m_pacing.ms(Pace::BeforeCard), [this, row, card] {
-        sendAndAwait(Awaiting::CardJob, RequestInFlight{}, Pace::LongResend);
-        addRow(row);
-        showProgress();
-        setStatus(TransferText::Registering.arg(card.cardnumber));
-        reportPercentage();
-    });
+    quiet();
+    if (!text.isEmpty())
+        emit statusTextChanged(text);
+    emit runEnded(end);
 }
 
-void TransferEngine::finishPass(const QString &text, bool offerRedown)
+void TransferEngine::offerRedown(bool offered)
 {
-    setStatus(text);
-    emit percentChanged(100, TransferText::AllDone);
-    if (offerRedown) {
-        m_redownOffered = true;
-        emit redownOfferChanged(true);
-    }
-    endRun(RunEnd::PassFinished);
+    if (m_redownOffered == offered)
+        return;
+    m_redownOffered = offered;
+    emit redownOfferChanged(offered);
 }
 
-void TransferEngine::reportPercentage()
+void TransferEngine::offerResume(bool offered)
 {
-    if (m_state.JobTotal <= 0)
+    if (m_resumeOffered == offered)
         return;
-    const int percent = (m_state.JobIndex - 1) * 100 / m_state.JobTotal;
-    emit percentChanged(percent, QString::number(percent) + QLatin1Char('%'));
+    m_resumeOffered = offered;
+    emit resumeOfferChanged(offered);
 }
 
 void TransferEngine::redownFailed()
 {
     if (!m_redownOffered || isBusy())
         return;
-    m_state.JobIndex = 1;
-    m_state.FailedCount = 0;
-    m_redownOffered = false;
-    emit redownOfferChanged(false);
-    m_rows.clear();
-    emit rowsCleared();
-    TransferDriver();
+    QList<int> failed;
+    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+        if (m_jobs[i].state == JobState::Failed)
+            failed << int(i);
+    }
+    offerRedown(false);
+    offerResume(false);
+    m_steps.clear();
+    m_step = 0;
+    planPass(failed);
+    next();
 }
 
 void TransferEngine::stop()
 {
-    m_pauseTimer.stop();
-    m_afterPause = {};
-    m_repeatTimer.stop();
-    m_awaiting = Awaiting::Nothing;
-    m_state.TotalPending = false;
-    m_state.ClearPending = false;
-    m_state.HostClearPending = false;
+    if (!m_started || !isBusy())
+        return;
+    quiet();
+    if (TransferJob *job = jobOf(m_steps.at(m_step)); job && job->state == JobState::Sending) {
+        job->state = JobState::Waiting;
+        job->resends = 0;
+        emit jobChanged(m_steps.at(m_step).job);
+    }
+    log(TransferLogLine::Event, {}, QStringLiteral("stopped by the user"));
+    offerResume(true);
+    emit runEnded(RunEnd::Interrupted);
 }
 
-void TransferEngine::endRun(RunEnd end)
+void TransferEngine::resume()
+{
+    if (!m_resumeOffered || isBusy())
+        return;
+    offerResume(false);
+    offerRedown(false);
+    log(TransferLogLine::Event, {}, QStringLiteral("resumed"));
+    next();
+}
+
+void TransferEngine::lineFailed(const QString &reason)
+{
+    if (!m_started || !isBusy())
+        return;
+    const bool inFlight = m_awaiting;
+    quiet();
+    log(TransferLogLine::Event, {}, QStringLiteral("the line failed: %1").arg(reason));
+    if (m_step < m_steps.size()) {
+        const TransferStep &step = m_steps.at(m_step);
+        if (TransferJob *job = jobOf(step); job && inFlight) {
+            job->state = JobState::Failed;
+            job->problem = reason;
+            emit jobChanged(step.job);
+            emit jobEnded(step.job);
+            ++m_step; // resuming goes on with the next job; the failed one is for re-down
+        } else if (TransferJob *waiting = jobOf(step); waiting) {
+            waiting->state = JobState::Waiting;
+            emit jobChanged(step.job);
+        }
+    }
+    offerResume(true);
+    emit lineError(TransferText::ComError, reason);
+    emit statusTextChanged(reason);
+    emit runEnded(RunEnd::LineFailed);
+}
+
+void TransferEngine::abandon()
+{
+    quiet();
+}
+
+void TransferEngine::quiet()
 {
     m_pauseTimer.stop();
     m_afterPause = {};
     m_repeatTimer.stop();
-    m_awaiting = Awaiting::Nothing;
-    emit runEnded(end);
+    m_awaiting = false;
 }
 
-// --- Pauses, sending, resending ---
+// --- Sending and receiving ---
+
+bool TransferEngine::write(const QString &hex, const QString &meaning)
+{
+    const auto frame = BuildFrame(hex);
+    Status written = frame
+                         ? (m_write ? m_write(*frame)
+                                    : Status(Error{QStringLiteral("No line to the door station")}))
+                         : Status(Error{frame.error()});
+    if (!written) {
+        lineFailed(written.error());
+        return false;
+    }
+    log(TransferLogLine::Sent, *frame, meaning);
+    return true;
+}
+
+void TransferEngine::receivePayload(quint32 code, const QByteArray &payload)
+{
+    Q_UNUSED(code); // the payload carries it at offset 0
+    if (payload.isEmpty())
+        return;
+    const QString hex = toHexText(payload);
+    // Nothing in flight: a late reply, or one that answers a request to come.
+    const bool awaited = m_awaiting && m_steps.at(m_step).accepts(payload, hex);
+    const auto frame = BuildFrame(hex);
+    log(TransferLogLine::Received, frame ? *frame : payload,
+        awaited ? m_steps.at(m_step).meaning + QStringLiteral(" answered")
+                : QStringLiteral("not awaited, ignored"));
+    if (!awaited)
+        return;
+    m_repeatTimer.stop();
+    m_awaiting = false;
+    stepSucceeded(hex);
+}
+
+void TransferEngine::log(TransferLogLine::Direction direction, const QByteArray &frame,
+                         const QString &meaning)
+{
+    emit logged({QDateTime::currentDateTime(), direction, frame, meaning});
+}
+
+// --- Pauses ---
 
 void TransferEngine::after(int ms, std::function<void()> then)
 {
@@ -380,303 +503,4 @@ void TransferEngine::pauseElapsed()
 {
     if (auto then = std::exchange(m_afterPause, {}))
         then();
-}
-
-Status TransferEngine::send()
-{
-    auto frame = BuildFrame(m_state.LastCommand);
-    if (!frame)
-        return Error{frame.error()};
-    if (!m_write)
-        return Error{QStringLiteral("No line to the door station")};
-    Status written = m_write(*frame);
-    if (written)
-        emit frameLogged(m_state.LastCommand);
-    return written;
-}
-
-void TransferEngine::sendAndAwait(Awaiting what, const RequestInFlight &request,
-                                  Pace resendInterval)
-{
-    m_awaiting = what;
-    m_request = request;
-    send(); // a first send that fails is reported by the resends
-    m_state.RetryBudget = FullBudget;
-    m_repeatTimer.start(m_pacing.ms(resendInterval));
-}
-
-void TransferEngine::RepeatTimerTimer()
-{
-    if (m_awaiting == Awaiting::Nothing) {
-        m_repeatTimer.stop();
-        return;
-    }
-    if (m_state.RetryBudget >= 2) {
-        const bool job = m_awaiting == Awaiting::DownloadJob ||
-                         m_awaiting == Awaiting::RecordRead || m_awaiting == Awaiting::CardJob;
-        if (job && !m_rows.isEmpty())
-            changeLastRow(RowImage::InProgress, m_rows.last().caption + QLatin1Char('.'));
-        m_state.RetryBudget -= 1;
-        if (Status sent = send(); !sent)
-            emit resendFailed(TransferText::ComError, sent.error());
-        return;
-    }
-    giveUp();
-}
-
-void TransferEngine::giveUp()
-{
-    m_repeatTimer.stop();
-    const Awaiting was = std::exchange(m_awaiting, Awaiting::Nothing);
-    TransferState &s = m_state;
-    switch (was) {
-    case Awaiting::Total:
-        s.TotalPending = false;
-        setStatus(TransferText::TotalFailed);
-        endRun(RunEnd::Stopped);
-        break;
-    case Awaiting::ClearPhones:
-        s.ClearPending = false;
-        setStatus(m_kind == RunKind::Clear ? TransferText::MainClearFailed
-                                           : TransferText::PhonesClearFailed);
-        endRun(RunEnd::Stopped);
-        break;
-    case Awaiting::ClearHostNames:
-        s.HostClearPending = false;
-        setStatus(TransferText::HostNamesClearFailed);
-        endRun(RunEnd::Stopped);
-        break;
-    case Awaiting::DownloadJob:
-    case Awaiting::RecordRead:
-    case Awaiting::CardJob:
-        jobFailed({}, {});
-        break;
-    case Awaiting::Nothing:
-        break;
-    }
-}
-
-// --- Replies ---
-
-void TransferEngine::receivePayload(quint32 code, const QByteArray &payload)
-{
-    Q_UNUSED(code); // the payload carries it at offset 0
-    if (payload.isEmpty())
-        return;
-    const QString hex = toHexText(payload);
-    emit frameLogged(hex);
-
-    switch (m_awaiting) {
-    case Awaiting::Nothing:
-        return; // nothing in flight: a late reply, or one that answers a request to come
-    case Awaiting::CardJob:
-        if (!matchesCardReply(payload))
-            return;
-        break;
-    default:
-        if (!isAwaitedReply(hex, m_request))
-            return;
-        break;
-    }
-
-    m_repeatTimer.stop();
-    switch (std::exchange(m_awaiting, Awaiting::Nothing)) {
-    case Awaiting::Total:
-        totalAnswered(hex);
-        break;
-    case Awaiting::ClearPhones:
-        clearPhonesAnswered();
-        break;
-    case Awaiting::ClearHostNames:
-        hostNamesAnswered();
-        break;
-    case Awaiting::RecordRead:
-        recordAnswered(hex);
-        break;
-    case Awaiting::DownloadJob:
-    case Awaiting::CardJob:
-        jobAnswered();
-        break;
-    case Awaiting::Nothing:
-        break;
-    }
-}
-
-bool TransferEngine::matchesCardReply(const QByteArray &payload) const
-{
-    const auto reply = decodeCardRegistrationReply(payload);
-    return reply && reply->stationNumber.compare(m_state.StationCode, Qt::CaseInsensitive) == 0 &&
-           reply->sequence == m_cardSequence && reply->registered();
-}
-
-void TransferEngine::totalAnswered(const QString &hex)
-{
-    TransferState &s = m_state;
-    s.TotalPending = false;
-    s.DownloadMode = false;
-    s.CardMode = false;
-    s.ReadMode = true;
-    setStatus(TransferText::TotalRead);
-    s.JobTotal = decodeRecordTotal(hex).value(); // the reply was checked to hold it
-    s.JobIndex = 1;
-    // The old indoor phones go only now that the door station has answered: a station that
-    // is silent leaves the block as it was.
-    if (m_clearBlock) {
-        const Result<int> removed = m_store->deleteIndoorPhones(s.ReadBlockId);
-        if (!removed) {
-            setStatus(removed.error());
-            endRun(RunEnd::Stopped);
-            return;
-        }
-    }
-    TransferDriver();
-}
-
-void TransferEngine::clearPhonesAnswered()
-{
-    m_state.ClearPending = false;
-    setStatus(TransferText::PhonesCleared);
-    if (m_kind == RunKind::Clear && !m_state.WithHostInfo) {
-        endRun(RunEnd::Cleared);
-        return;
-    }
-    after(m_pacing.ms(Pace::AfterClearReply), [this] {
-        TransferState &s = m_state;
-        if (!s.WithHostInfo) {
-            TransferDriver();
-            return;
-        }
-        const bool mainClear = m_kind == RunKind::Clear;
-        setStatus(mainClear ? TransferText::MainClearingHostNames
-                            : TransferText::ClearingHostNames);
-        s.LastCommand = clearHostNamesRequest(s.StationCode);
-        s.HostClearPending = true;
-        sendAndAwait(Awaiting::ClearHostNames,
-                     awaiting(RequestInFlight::ClearHostNames, s.StationCode),
-                     mainClear ? Pace::MainClearResend : Pace::ClearResend);
-    });
-}
-
-void TransferEngine::hostNamesAnswered()
-{
-    m_state.HostClearPending = false;
-    if (m_kind == RunKind::Clear) {
-        setStatus(TransferText::MainHostNamesCleared);
-        endRun(RunEnd::Cleared);
-        return;
-    }
-    setStatus(TransferText::HostNamesCleared);
-    TransferDriver();
-}
-
-void TransferEngine::recordAnswered(const QString &hex)
-{
-    const Result<ReadBackRecord> record = decodeRecordReply(hex);
-    if (!record) {
-        jobFailed(record.error(), {});
-        return;
-    }
-    const QStringList added{record->room, record->hostName};
-    // A record that cannot be stored is not in the directory: it counts as failed.
-    if (Status stored = storeReadBackRecord(*m_store, m_state.ReadBlockId, *record); !stored) {
-        jobFailed(stored.error(), added);
-        return;
-    }
-    showSuccessCount();
-    changeLastRow(RowImage::Succeeded, TransferText::RowRecordSucceeded, added);
-    emit jobEnded(lastRowOutcome(true, {}));
-    TransferDriver();
-}
-
-void TransferEngine::jobAnswered()
-{
-    showSuccessCount();
-    changeLastRow(RowImage::Succeeded, TransferText::RowSucceeded);
-    emit jobEnded(lastRowOutcome(true, {}));
-    TransferDriver();
-}
-
-void TransferEngine::jobFailed(const QString &problem, const QStringList &addedItems)
-{
-    TransferState &s = m_state;
-    if (!m_rows.isEmpty())
-        m_rows.last().problem = problem;
-    changeLastRow(RowImage::Failed, TransferText::RowFailed, addedItems);
-    s.FailedCount += 1;
-    if (m_kind == RunKind::Download)
-        s.FailedJobs.append(s.JobList.at(s.JobIndex - 2));
-    else if (m_kind == RunKind::Cards)
-        s.FailedCardJobs.append(s.CardJobList.at(s.JobIndex - 2));
-    emit failedTextChanged(TransferText::FailedCount.arg(s.FailedCount));
-    emit jobEnded(lastRowOutcome(false, problem));
-    TransferDriver();
-}
-
-// A job whose request cannot be composed (a value that does not fit its field) is not sent
-// at all: it fails at once, and the run goes on with the next job.
-void TransferEngine::jobCannotBeSent(TransferRow row, const QString &problem)
-{
-    addRow(row);
-    showProgress();
-    setStatus(problem);
-    reportPercentage();
-    after(0, [this, problem] { jobFailed(problem, {}); });
-}
-
-// --- What the run shows ---
-
-void TransferEngine::addRow(const TransferRow &row)
-{
-    m_rows.append(row);
-    emit rowAdded(static_cast<int>(m_rows.size()) - 1);
-}
-
-void TransferEngine::changeLastRow(int image, const QString &caption, const QStringList &addedItems)
-{
-    if (m_rows.isEmpty())
-        return;
-    TransferRow &row = m_rows.last();
-    row.image = image;
-    row.caption = caption;
-    row.subItems += addedItems;
-    emit rowChanged(static_cast<int>(m_rows.size()) - 1);
-}
-
-void TransferEngine::setStatus(const QString &text)
-{
-    emit statusTextChanged(text);
-}
-
-void TransferEngine::showSuccessCount()
-{
-    emit successTextChanged(
-        TransferText::SuccessCount.arg(m_state.JobIndex - m_state.FailedCount - 1));
-}
-
-void TransferEngine::showProgress()
-{
-    emit progressTextChanged(
-        TransferText::Progress.arg(m_state.JobIndex - 1).arg(m_state.JobTotal));
-}
-
-JobOutcome TransferEngine::lastRowOutcome(bool succeeded, const QString &problem) const
-{
-    JobOutcome outcome;
-    outcome.key = m_jobKey;
-    outcome.succeeded = succeeded;
-    outcome.problem = problem;
-    if (m_rows.isEmpty())
-        return outcome;
-    const QStringList &items = m_rows.last().subItems;
-    outcome.serial = items.value(0).toInt();
-    if (m_kind == RunKind::Download) {
-        outcome.hostName = items.value(1);
-        outcome.room = items.value(2);
-    } else {
-        // Read-back: room, then host name, once the record is in; cards: room, card number.
-        outcome.room = items.value(1);
-        if (m_kind == RunKind::ReadBack)
-            outcome.hostName = items.value(2);
-    }
-    return outcome;
 }

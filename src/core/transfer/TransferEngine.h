@@ -1,74 +1,51 @@
 #pragma once
 
-// One run against one door station, request by request: a download of indoor phones, a
-// read-back into a block, a card registration run, or the main window's Clear. Each request
-// goes out after its pause, is matched to its reply, resent by RepeatTimer while the budget
-// lasts and then given up. Pauses are timers, never blocking waits: the event loop keeps
-// running, replies that arrive during a pause are not taken for the request still to come,
-// and stop() cancels whatever is pending.
+// One run against one door station: a list of steps (TransferRuns), driven one at a time. Each
+// step's request goes out after its pause, is matched to its reply, resent by RepeatTimer while
+// its attempts last and then given up. Pauses are timers, never blocking waits: the event loop
+// keeps running, and a reply that arrives during a pause is not taken for the request still to
+// come.
 //
-// Everything the run shows (list rows, counters, status texts, percentage) is reported
-// through signals, so that a window and the command line show the same run.
+// The engine keeps the run's jobs with their latest outcome and reports what happens through
+// signals; TransferPresenter turns that into the rows, counts and texts that a window and the
+// command line show.
 
 #include "common/Result.h"
-#include "link/DoorCommands.h"
 #include "link/Routing.h"
 #include "transfer/TransferPacing.h"
-#include "transfer/TransferState.h"
+#include "transfer/TransferStep.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
 class DirectoryStore;
 
-// The picture of a list row.
-namespace RowImage {
-inline constexpr int InProgress = 0;
-inline constexpr int Failed = 1;
-inline constexpr int Succeeded = 2;
-} // namespace RowImage
-
-// One row of the run's list: its picture, caption and the texts of the further columns
-// (serial number first).
-struct TransferRow
-{
-    int image = RowImage::InProgress;
-    QString caption;
-    QStringList subItems;
-    QString problem; // why the job failed without being sent; empty otherwise
-
-    bool operator==(const TransferRow &) const = default;
-};
-
-// A job that has just ended.
-struct JobOutcome
-{
-    QString key;      // the job across passes: indoor phone Id, record index or card number
-    int serial = 0;   // its serial number in this pass
-    QString hostName; // "None" without host information
-    QString room;
-    bool succeeded = false;
-    QString problem; // why it failed without being sent, or could not be stored
-};
-
-enum class RunKind
-{
-    None,
-    Download,
-    ReadBack,
-    Cards,
-    Clear
-};
-
 enum class RunEnd
 {
-    PassFinished, // every job was tried; failed ones may be sent again
+    PassFinished, // every step was taken; failed jobs may be sent again
     Stopped,      // a clear or the read-total request got no answer, or the store failed
     Cleared,      // the main window's Clear was answered
+    Interrupted,  // the user stopped the run; it may be resumed
+    LineFailed,   // the line refused a write or reported an error
+};
+
+// A line of the run's log: a frame sent or received, or what happened to a step.
+struct TransferLogLine
+{
+    enum Direction
+    {
+        Sent,
+        Received,
+        Event,
+    };
+    QDateTime time;
+    Direction direction = Event;
+    QByteArray frame; // the frame's bytes; empty for an event
+    QString meaning;  // "record 3 of 250 answered", "resend 2", "gave up"
 };
 
 class TransferEngine : public QObject, public PayloadReceiver
@@ -123,21 +100,29 @@ public:
 
     // Begins the run that was set up.
     void start();
-    // Sends the failed jobs of the finished pass again, as a new pass.
+    // Sends the jobs that failed again, as a new pass: for a read-back, reads their records
+    // again.
     void redownFailed();
-    // Ends the run where it stands: nothing more is sent, late replies are ignored.
+    // Stops the run where it stands, as the user asked: nothing more is sent, late replies are
+    // ignored, and resume() goes on with the step that was stopped.
     void stop();
+    // Goes on with a stopped run, or a run whose clear or read-total request was given up.
+    void resume();
+    // The line reported an error: the step in flight ends and the run stops.
+    void lineFailed(const QString &reason);
+    // Ends the run without a word (its window is closing).
+    void abandon();
 
-    // --- What the run shows ---
+    // --- What the run is ---
 
     RunKind kind() const { return m_kind; }
-    const TransferState &state() const { return m_state; }
-    const QList<TransferRow> &rows() const { return m_rows; }
-    // The captions of the list's four columns for this run.
-    QStringList columnCaptions() const;
+    QString stationCode() const { return m_stationCode; }
+    bool withHostInfo() const { return m_withHostInfo; }
+    const QList<TransferJob> &jobs() const { return m_jobs; }
     // A pause or a request in flight: the run is going on.
     bool isBusy() const;
     bool redownOffered() const { return m_redownOffered; }
+    bool resumeOffered() const { return m_resumeOffered; }
     const QTimer &RepeatTimer() const { return m_repeatTimer; }
     const TransferPacing &pacing() const { return m_pacing; }
 
@@ -146,86 +131,62 @@ public:
 
 signals:
     void runStarted(RunKind kind);
-    void rowAdded(int row);
-    void rowChanged(int row);
-    void rowsCleared();
-    void successTextChanged(const QString &text);  // Label_suc
-    void failedTextChanged(const QString &text);   // Label_lost
-    void progressTextChanged(const QString &text); // Label_pro
+    // A job was sent, resent, or ended.
+    void jobChanged(int job);
+    void jobEnded(int job);
+    // The status of the run (a step sent or answered, a clear given up).
     void statusTextChanged(const QString &text);
-    void percentChanged(int percent, const QString &text);
     void redownOfferChanged(bool offered);
-    // Every request written and every payload received, as hex text.
-    void frameLogged(const QString &hex);
-    // A resend could not be built or written ("com error !").
-    void resendFailed(const QString &text, const QString &detail);
-    void jobEnded(const JobOutcome &outcome);
+    void resumeOfferChanged(bool offered);
+    // Every frame written and received, and what happened to each step.
+    void logged(const TransferLogLine &line);
+    // A write refused or an error of the port: "com error !" and the reason.
+    void lineError(const QString &text, const QString &reason);
     void runEnded(RunEnd end);
 
 private:
-    enum class Awaiting
-    {
-        Nothing,
-        Total,
-        ClearPhones,
-        ClearHostNames,
-        DownloadJob,
-        RecordRead,
-        CardJob
-    };
-
     void prepare(RunKind kind, const QString &stationCode);
-    void TransferDriver();
-    void driveDownload();
-    void driveReadBack();
-    void driveCards();
-    void reportPercentage();
-    void finishPass(const QString &text, bool offerRedown);
-
-    // Pauses, then calls then; a later pause or stop() replaces or cancels it.
-    void after(int ms, std::function<void()> then);
-    void pauseElapsed();
-    // Writes LastCommand; fails when it cannot be framed or written.
-    Status send();
-    // Sends LastCommand and arms the resend budget and RepeatTimer.
-    void sendAndAwait(Awaiting what, const RequestInFlight &request, Pace resendInterval);
+    // The steps of a pass of the jobs given (download and card jobs are composed anew for
+    // their position in the pass).
+    void planPass(const QList<int> &jobs);
+    void next();
+    void sendStep();
     void RepeatTimerTimer();
     void giveUp();
-
-    bool matchesCardReply(const QByteArray &payload) const;
-    void acceptReply(const QString &hex);
-    void clearPhonesAnswered();
-    void hostNamesAnswered();
-    void totalAnswered(const QString &hex);
-    void recordAnswered(const QString &hex);
-    void jobAnswered();
-    void jobFailed(const QString &problem, const QStringList &addedItems);
-    void jobCannotBeSent(TransferRow row, const QString &problem);
-
-    void addRow(const TransferRow &row);
-    void changeLastRow(int image, const QString &caption, const QStringList &addedItems = {});
-    void setStatus(const QString &text);
-    void showSuccessCount();
-    void showProgress();
-    void endRun(RunEnd end);
-    JobOutcome lastRowOutcome(bool succeeded, const QString &problem) const;
+    void stepSucceeded(const QString &hex);
+    void stepFailed(const QString &problem);
+    void stopRun(RunEnd end, const QString &text);
+    void finishPass();
+    void offerRedown(bool offered);
+    void offerResume(bool offered);
+    TransferJob *jobOf(const TransferStep &step);
+    Status totalAnswered(int total);
+    // Writes the request; a line that refuses it stops the run.
+    bool write(const QString &hex, const QString &meaning);
+    void log(TransferLogLine::Direction direction, const QByteArray &frame, const QString &meaning);
+    void after(int ms, std::function<void()> then);
+    void pauseElapsed();
+    void quiet();
 
     Writer m_write;
     TransferPacing m_pacing;
-    TransferState m_state;
     RunKind m_kind = RunKind::None;
-    DirectoryStore *m_store = nullptr;
+    QString m_stationCode;
+    bool m_withHostInfo = false;
     bool m_clearBlock = false;
+    QString m_blockId;
+    DirectoryStore *m_store = nullptr;
 
-    QList<TransferRow> m_rows;
-    bool m_redownOffered = false;
+    QList<TransferJob> m_jobs;
+    QList<TransferStep> m_steps;
+    int m_step = 0;          // the step in flight or next
+    bool m_awaiting = false; // the step's request is out and its reply awaited
+    int m_attemptsLeft = 0;
     bool m_started = false;
+    bool m_redownOffered = false;
+    bool m_resumeOffered = false;
 
     QTimer m_pauseTimer;
     std::function<void()> m_afterPause;
     QTimer m_repeatTimer;
-    Awaiting m_awaiting = Awaiting::Nothing;
-    RequestInFlight m_request;
-    int m_cardSequence = 0;
-    QString m_jobKey; // key of the job in flight
 };

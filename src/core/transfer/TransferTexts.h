@@ -47,4 +47,12 @@ inline const QString RowSucceeded = QStringLiteral("success");
 inline const QString RowRecordSucceeded = QStringLiteral(" success");
 inline const QString RowFailed = QStringLiteral(" fail");
 inline const QString NoHostName = QStringLiteral("None");
+// A job left unsent when the run was stopped.
+inline const QString RowStopped = QStringLiteral("stopped");
+
+// Stopping a run: the question, and what was done until then.
+inline const QString StopQuestion =
+    QStringLiteral("Stop the run? What was sent stays in the door station; Resume goes on later.");
+inline const QString StoppedSummary = QStringLiteral("Stopped: %1.");
+inline const QString ResumeCaption = QStringLiteral("Resume");
 } // namespace TransferText

@@ -355,7 +355,7 @@ void Tfrm_main::help2Click()
 
 void Tfrm_main::cardmanage1Click()
 {
-    frm_Cardmanage = new Tfrm_Cardmanage(m_store, m_link, this);
+    frm_Cardmanage = new Tfrm_Cardmanage(m_store, m_link, this, m_folder.logFolder());
     frm_Cardmanage->exec();
     delete frm_Cardmanage;
 }

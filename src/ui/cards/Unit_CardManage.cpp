@@ -91,9 +91,12 @@ private:
 // The Delete button's picture: a waste bin, drawn like the program's other pictures.
 } // namespace
 
-Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent)
+Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent,
+                                 QString logFolder)
     : Tfrm_Cardmanage(&store, &link, parent)
-{}
+{
+    m_logFolder = std::move(logFolder);
+}
 
 Tfrm_Cardmanage::Tfrm_Cardmanage(QWidget *parent) : Tfrm_Cardmanage(nullptr, nullptr, parent) {}
 
@@ -563,7 +566,7 @@ void Tfrm_Cardmanage::transferCards()
         prompt().message(this, NoCardsMessage);
         return;
     }
-    Tfrm_down frm_down(m_link, TransferPacing(TransferCommands::pacingScale()), this);
+    Tfrm_down frm_down(m_link, TransferPacing(TransferCommands::pacingScale()), m_logFolder, this);
     if (Status set = frm_down.engine().setCards({frm_Selcardzjbh.stationNumber(), *jobs}); !set) {
         prompt().message(this, set.error());
         return;

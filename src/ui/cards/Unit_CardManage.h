@@ -30,7 +30,9 @@ class Tfrm_Cardmanage : public QDialog, public PayloadReceiver
 
 public:
     // Reads and writes the cards of the directory, registers them over the line.
-    Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent = nullptr);
+    // logFolder: where the card transfers write their logs (none when empty).
+    Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent = nullptr,
+                    QString logFolder = {});
     // Without a directory or a line: shows no nodes, stores and sends nothing.
     explicit Tfrm_Cardmanage(QWidget *parent = nullptr);
     ~Tfrm_Cardmanage() override;
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<SerialLink> m_ownLink;
     DirectoryStore &m_store;
     SerialLink &m_link;
+    QString m_logFolder;
     CardLogin m_login;
     int m_floorColumns = 0;
 };

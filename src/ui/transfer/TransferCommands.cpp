@@ -35,7 +35,7 @@ std::optional<SelzjbhChoice> askDoorStation(Tfrm_main &main, Tfrm_Selzjbh::Varia
 void stopClearRun(Tfrm_main &main)
 {
     if (TransferEngine *run = TransferCommands::clearRun(main))
-        run->stop();
+        run->abandon();
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void tbtn_downClick(Tfrm_main &main)
         prompt().errorReport(&main, jobs.error());
         return;
     }
-    Tfrm_down frm_down(main.link(), pacing(), &main);
+    Tfrm_down frm_down(main.link(), pacing(), main.folder().logFolder(), &main);
     const Status set = frm_down.engine().setDownload(
         {choice->stationCode, *jobs, choice->clearOldData, choice->withHostInfo});
     if (!set) {
@@ -97,7 +97,7 @@ void tbtn_readClick(Tfrm_main &main)
     if (!choice)
         return;
 
-    Tfrm_down frm_down(main.link(), pacing(), &main);
+    Tfrm_down frm_down(main.link(), pacing(), main.folder().logFolder(), &main);
     // With "Clear the old data" the block's phones go once the door station has answered.
     const Status set = frm_down.engine().setReadBack(
         {choice->stationCode, blockId, choice->clearOldData, &main.store()});
@@ -124,8 +124,11 @@ void tbtn_ClearClick(Tfrm_main &main)
         run->setObjectName(ClearRunName);
         QObject::connect(run, &TransferEngine::statusTextChanged, main.statusPanel1,
                          &QLabel::setText);
-        QObject::connect(run, &TransferEngine::resendFailed, &main,
-                         [&main](const QString &text) { prompt().message(&main, text); });
+        QObject::connect(run, &TransferEngine::lineError, &main,
+                         [&main](const QString &text, const QString &reason) {
+                             prompt().message(&main, text + u'\n' + reason);
+                         });
+        QObject::connect(&link, &SerialLink::portErrorOccurred, run, &TransferEngine::lineFailed);
     }
     // The Clear goes on in the background; replies and the timer finish it.
     if (run->setClear({choice->stationCode, choice->withHostInfo}))

@@ -3,7 +3,10 @@
 #include "common/Icons.h"
 #include "common/Prompt.h"
 #include "link/SerialLink.h"
+#include "transfer/TransferTexts.h"
 
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -14,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,9 +27,10 @@ constexpr int DesignedHeight = 410;
 constexpr int LogWidth = 260;
 } // namespace
 
-Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
+Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QString logFolder, QWidget *parent)
     : QDialog(parent),
-      m_engine([&link](const QByteArray &frame) { return link.write(frame); }, pacing)
+      m_engine([&link](const QByteArray &frame) { return link.write(frame); }, pacing),
+      m_presenter(m_engine), m_logFolder(std::move(logFolder))
 {
     setObjectName(QStringLiteral("frm_down"));
     setWindowTitle(QStringLiteral("Download"));
@@ -46,11 +49,18 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
     btn_redown = new QPushButton(QStringLiteral("Re-down the failed  data"), GroupBox1);
     btn_redown->setObjectName(QStringLiteral("btn_redown"));
     btn_redown->hide();
+    btn_resume = new QPushButton(TransferText::ResumeCaption, GroupBox1);
+    btn_resume->setObjectName(QStringLiteral("btn_resume"));
+    btn_resume->hide();
+    auto *offers = new QHBoxLayout;
+    offers->addStretch();
+    offers->addWidget(btn_resume);
+    offers->addWidget(btn_redown);
     auto *counts = new QGridLayout(GroupBox1);
     counts->addWidget(Label_suc, 0, 0);
     counts->addWidget(Label_lost, 0, 1);
     counts->addWidget(Label_pro, 1, 0);
-    counts->addWidget(btn_redown, 1, 1, Qt::AlignRight);
+    counts->addLayout(offers, 1, 1);
     counts->setColumnStretch(0, 1);
     counts->setColumnStretch(1, 1);
 
@@ -63,12 +73,19 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
     ListView1->setIconSize(QSize(16, 16));
     ListView1->header()->setStretchLastSection(true);
 
+    btn_stop = new QPushButton(QStringLiteral("Stop"), this);
+    btn_stop->setObjectName(QStringLiteral("btn_stop"));
+    btn_stop->setEnabled(false);
+    btn_log = new QPushButton(QStringLiteral("Log"), this);
+    btn_log->setObjectName(QStringLiteral("btn_log"));
+    btn_log->setCheckable(true);
     Button1 = new QPushButton(QStringLiteral("Close"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
 
     RichEdit1 = new QPlainTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1->setFixedWidth(LogWidth);
     RichEdit1->hide();
 
@@ -89,13 +106,15 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
     StatusBar1->addWidget(statusPanel1);
     StatusBar1->addPermanentWidget(ProgressBar1);
 
-    auto *closeRow = new QHBoxLayout;
-    closeRow->addStretch();
-    closeRow->addWidget(Button1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(btn_log);
+    buttonRow->addStretch();
+    buttonRow->addWidget(btn_stop);
+    buttonRow->addWidget(Button1);
     auto *left = new QVBoxLayout;
     left->addWidget(GroupBox1);
     left->addWidget(ListView1, 1);
-    left->addLayout(closeRow);
+    left->addLayout(buttonRow);
     auto *areas = new QHBoxLayout;
     areas->addLayout(left, 1);
     areas->addWidget(RichEdit1);
@@ -108,29 +127,34 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QWidget *parent)
     layout->addWidget(StatusBar1);
 
     connect(btn_redown, &QPushButton::clicked, this, &Tfrm_down::btn_redownClick);
+    connect(btn_resume, &QPushButton::clicked, this, &Tfrm_down::btn_resumeClick);
+    connect(btn_stop, &QPushButton::clicked, this, &Tfrm_down::btn_stopClick);
+    connect(btn_log, &QPushButton::clicked, this, &Tfrm_down::btn_logClick);
     connect(Button1, &QPushButton::clicked, this, &Tfrm_down::Button1Click);
 
-    TransferEngine *engine = &m_engine;
-    connect(engine, &TransferEngine::runStarted, this, &Tfrm_down::showColumns);
-    connect(engine, &TransferEngine::rowAdded, this, [this](int row) {
+    connect(&m_presenter, &TransferPresenter::rowAdded, this, [this](int row) {
         ListView1->addTopLevelItem(new QTreeWidgetItem);
         showRow(row);
         ListView1->scrollToItem(ListView1->topLevelItem(row));
     });
-    connect(engine, &TransferEngine::rowChanged, this, &Tfrm_down::showRow);
-    connect(engine, &TransferEngine::rowsCleared, ListView1, &QTreeWidget::clear);
-    connect(engine, &TransferEngine::successTextChanged, Label_suc, &QLabel::setText);
-    connect(engine, &TransferEngine::failedTextChanged, Label_lost, &QLabel::setText);
-    connect(engine, &TransferEngine::progressTextChanged, Label_pro, &QLabel::setText);
-    connect(engine, &TransferEngine::statusTextChanged, statusPanel0, &QLabel::setText);
-    connect(engine, &TransferEngine::percentChanged, this,
+    connect(&m_presenter, &TransferPresenter::rowChanged, this, &Tfrm_down::showRow);
+    connect(&m_presenter, &TransferPresenter::successTextChanged, Label_suc, &QLabel::setText);
+    connect(&m_presenter, &TransferPresenter::failedTextChanged, Label_lost, &QLabel::setText);
+    connect(&m_presenter, &TransferPresenter::progressTextChanged, Label_pro, &QLabel::setText);
+    connect(&m_presenter, &TransferPresenter::statusTextChanged, statusPanel0, &QLabel::setText);
+    connect(&m_presenter, &TransferPresenter::percentChanged, this,
             [this](int percent, const QString &text) {
                 statusPanel1->setText(text);
                 ProgressBar1->setValue(percent);
             });
-    connect(engine, &TransferEngine::redownOfferChanged, btn_redown, &QWidget::setVisible);
-    connect(engine, &TransferEngine::frameLogged, this, &Tfrm_down::appendLog);
-    connect(engine, &TransferEngine::resendFailed, this, &Tfrm_down::showComError);
+    connect(&m_engine, &TransferEngine::runStarted, this, &Tfrm_down::runStarted);
+    connect(&m_engine, &TransferEngine::runEnded, this, &Tfrm_down::runEnded);
+    connect(&m_engine, &TransferEngine::redownOfferChanged, btn_redown, &QWidget::setVisible);
+    connect(&m_engine, &TransferEngine::resumeOfferChanged, btn_resume, &QWidget::setVisible);
+    connect(&m_engine, &TransferEngine::logged, this, &Tfrm_down::logLine);
+    connect(&m_engine, &TransferEngine::lineError, this, &Tfrm_down::showLineError);
+    // An unplugged adapter or a dead port ends the run rather than ticking through every job.
+    connect(&link, &SerialLink::portErrorOccurred, &m_engine, &TransferEngine::lineFailed);
 
     FormCreate();
 }
@@ -140,13 +164,9 @@ Tfrm_down::~Tfrm_down() = default;
 void Tfrm_down::FormCreate()
 {
     RichEdit1->clear();
-    if (QFile::exists(QDir::current().filePath(LogMarkerFile))) {
-        RichEdit1->show();
-        resize(DesignedWidth, DesignedHeight);
-    } else {
-        resize(DesignedWidth - LogWidth, DesignedHeight);
-    }
-    showColumns(m_engine.kind());
+    resize(DesignedWidth - LogWidth, DesignedHeight);
+    showLog(QFile::exists(QDir::current().filePath(LogMarkerFile)));
+    ListView1->setHeaderLabels(m_presenter.columnCaptions());
 }
 
 void Tfrm_down::showEvent(QShowEvent *event)
@@ -168,17 +188,30 @@ void Tfrm_down::FormShow()
     m_engine.start();
 }
 
-void Tfrm_down::showColumns(RunKind)
+void Tfrm_down::runStarted()
 {
-    ListView1->setHeaderLabels(m_engine.columnCaptions());
+    ListView1->setHeaderLabels(m_presenter.columnCaptions());
+    btn_stop->setEnabled(true);
+    m_lineErrorShown = false;
+    if (m_logFolder.isEmpty())
+        return;
+    const QString file =
+        TransferLog::newFileName(m_logFolder, QDateTime::currentDateTime(), m_engine.stationCode());
+    if (Status opened = m_logFile.open(file); !opened)
+        statusPanel0->setText(opened.error());
+}
+
+void Tfrm_down::runEnded(RunEnd)
+{
+    btn_stop->setEnabled(false);
 }
 
 void Tfrm_down::showRow(int row)
 {
     QTreeWidgetItem *item = ListView1->topLevelItem(row);
-    if (!item || row >= m_engine.rows().size())
+    if (!item || row >= m_presenter.rows().size())
         return;
-    const TransferRow &shown = m_engine.rows().at(row);
+    const TransferRow &shown = m_presenter.rows().at(row);
     item->setIcon(0, Icons::transferState(shown.image));
     item->setText(0, shown.caption);
     for (int column = 1; column < 4; ++column)
@@ -187,10 +220,19 @@ void Tfrm_down::showRow(int row)
         item->setToolTip(column, shown.problem);
 }
 
-void Tfrm_down::appendLog(const QString &line)
+void Tfrm_down::showLog(bool shown)
 {
-    if (!RichEdit1->isHidden())
-        RichEdit1->appendPlainText(line);
+    if (shown == !RichEdit1->isHidden())
+        return;
+    RichEdit1->setVisible(shown);
+    btn_log->setChecked(shown);
+    resize(width() + (shown ? LogWidth : -LogWidth), height());
+}
+
+void Tfrm_down::logLine(const TransferLogLine &line)
+{
+    m_logFile.write(line);
+    RichEdit1->appendPlainText(TransferLog::lineText(line));
 }
 
 void Tfrm_down::receivePayload(quint32 code, const QByteArray &payload)
@@ -198,42 +240,78 @@ void Tfrm_down::receivePayload(quint32 code, const QByteArray &payload)
     m_engine.receivePayload(code, payload);
 }
 
-// The first failed resend of a pass is shown in a box; the rest go to the status bar, so
-// that a line that is down does not stack one box per job and per tick.
-void Tfrm_down::showComError(const QString &text)
+// The first line error of a run is shown in a box, with its reason beneath; the reason also
+// stays in the status bar.
+void Tfrm_down::showLineError(const QString &text, const QString &reason)
 {
-    if (m_comErrorShown) {
-        statusPanel0->setText(text);
+    if (m_lineErrorShown)
         return;
-    }
-    m_comErrorShown = true;
-    prompt().message(this, text);
+    m_lineErrorShown = true;
+    prompt().message(this, text + u'\n' + reason);
 }
 
 void Tfrm_down::btn_redownClick()
 {
-    m_comErrorShown = false;
+    m_lineErrorShown = false;
+    btn_stop->setEnabled(true);
     m_engine.redownFailed();
+}
+
+void Tfrm_down::btn_resumeClick()
+{
+    m_lineErrorShown = false;
+    btn_stop->setEnabled(true);
+    m_engine.resume();
+}
+
+bool Tfrm_down::btn_stopClick()
+{
+    if (!m_engine.isBusy())
+        return true;
+    if (!prompt().question(this, TransferText::StopQuestion))
+        return false;
+    m_engine.stop();
+    return true;
+}
+
+void Tfrm_down::btn_logClick()
+{
+    showLog(RichEdit1->isHidden());
 }
 
 void Tfrm_down::Button1Click()
 {
-    if (!RichEdit1->isHidden()) {
-        // The log goes beside the marker, named after the door station.
-        QSaveFile file(QDir::current().filePath(m_engine.state().StationCode));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write(RichEdit1->toPlainText().toUtf8());
-            file.write("\n");
-        }
-        if (!file.commit())
-            prompt().errorReport(this, file.errorString());
+    // A run that goes on is stopped first, on the user's word; the window then shows what was
+    // done, and a second Close closes it.
+    if (m_engine.isBusy()) {
+        btn_stopClick();
+        return;
     }
     accept();
+}
+
+void Tfrm_down::reject()
+{
+    if (m_engine.isBusy()) {
+        btn_stopClick();
+        return;
+    }
+    QDialog::reject();
+}
+
+void Tfrm_down::closeEvent(QCloseEvent *event)
+{
+    if (m_engine.isBusy()) {
+        event->ignore();
+        btn_stopClick();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void Tfrm_down::done(int result)
 {
     // However the window closes, the run ends with it.
-    m_engine.stop();
+    m_engine.abandon();
     QDialog::done(result);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // The transfer window: one run against one door station, shown as it goes. The run itself is
-// the TransferEngine's; the window forwards the replies routed to it and shows what the engine
-// reports.
+// the TransferEngine's and what it shows the TransferPresenter's; the window forwards the
+// replies routed to it, lets the user stop, resume and re-send, and keeps the run's log.
 
 #include "link/Routing.h"
 #include "transfer/TransferEngine.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferPresenter.h"
 
 #include <QDialog>
 
@@ -18,7 +20,7 @@ class QStatusBar;
 class QTreeWidget;
 class SerialLink;
 
-// A file of this name in the working directory shows the log of frames sent and received.
+// A file of this name in the working directory shows the log pane from the start.
 inline const QString LogMarkerFile = QStringLiteral("331184");
 
 class Tfrm_down : public QDialog, public PayloadReceiver
@@ -27,12 +29,15 @@ class Tfrm_down : public QDialog, public PayloadReceiver
 
 public:
     // The starter sets the run up on engine(), then shows the window modally; showing it
-    // starts the run.
+    // starts the run. Each run's log goes to a file of its own in logFolder (none when empty).
     explicit Tfrm_down(SerialLink &link, TransferPacing pacing = TransferPacing(),
-                       QWidget *parent = nullptr);
+                       QString logFolder = {}, QWidget *parent = nullptr);
     ~Tfrm_down() override;
 
     TransferEngine &engine() { return m_engine; }
+    const TransferPresenter &presenter() const { return m_presenter; }
+    // The file the run's log is written to; empty before the run starts or without a folder.
+    QString logFile() const { return m_logFile.fileName(); }
 
     void receivePayload(quint32 code, const QByteArray &payload) override;
 
@@ -41,32 +46,46 @@ public:
     QLabel *Label_lost = nullptr;
     QLabel *Label_pro = nullptr;
     QPushButton *btn_redown = nullptr;
+    QPushButton *btn_resume = nullptr;
+    QPushButton *btn_stop = nullptr;
+    QPushButton *btn_log = nullptr;
     QTreeWidget *ListView1 = nullptr;
     QPushButton *Button1 = nullptr; // Close
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr; // messages
     QLabel *statusPanel1 = nullptr; // percentage
     QProgressBar *ProgressBar1 = nullptr;
-    QPlainTextEdit *RichEdit1 = nullptr; // the log, shown with the marker file only
+    QPlainTextEdit *RichEdit1 = nullptr; // the log pane
 
 public slots:
     void btn_redownClick();
-    // Saves the log when it is shown, then closes the window.
+    void btn_resumeClick();
+    // Asks whether to stop the run; stops it on OK. True when nothing is running any more.
+    bool btn_stopClick();
+    void btn_logClick();
+    // Closes the window; while a run goes on, asks to stop it first.
     void Button1Click();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
 
 private:
     void FormCreate();
     void FormShow();
-    void showColumns(RunKind kind);
     void showRow(int row);
-    void appendLog(const QString &line);
-    void showComError(const QString &text);
+    void showLog(bool shown);
+    void runStarted();
+    void runEnded(RunEnd end);
+    void logLine(const TransferLogLine &line);
+    void showLineError(const QString &text, const QString &reason);
 
     TransferEngine m_engine;
+    TransferPresenter m_presenter;
+    QString m_logFolder;
+    TransferLogFile m_logFile;
     bool m_shown = false;
-    bool m_comErrorShown = false; // once per pass: a dead line must not bury the user in boxes
+    bool m_lineErrorShown = false; // once per run: a dead line must not bury the user in boxes
 };
