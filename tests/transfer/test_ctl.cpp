@@ -5,11 +5,15 @@
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -212,6 +216,80 @@ private slots:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.lines().isEmpty());
         QVERIFY(sim->requests().isEmpty());
+    }
+
+    // The door station's last reply is acknowledged on the line before the program ends, and
+    // the run's log goes to a file of its own under logs/ (or to --log FILE).
+    void lastAcknowledgementAndTheLog()
+    {
+        const QString logs = folder.logFolder();
+        QDir(logs).removeRecursively();
+        CtlRun run = ctl({"download", "000100010102", "--station", "1"});
+        QCOMPARE(run.exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!sim->received().isEmpty() &&
+                                     quint8(sim->received().last().at(0)) == 0xFE &&
+                                     quint8(sim->received().last().at(2)) == 0xD9,
+                                 Timeout);
+        const QStringList files = QDir(logs).entryList({"*-000101.log"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile log(QDir(logs).filePath(files.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains(
+                     "  >  55 FF 00 0B E0 00 01 01 02 01 02 01 68 24 01 CA  indoor phone 0102") &&
+                     text.contains("indoor phone 0102 answered"),
+                 qPrintable(text));
+
+        const QString chosen = home.filePath("chosen.log");
+        // --log is a global option, before the command.
+        run = runIntercomctl({"--home", home.path(), "--port", sim->slavePath(), "--log", chosen,
+                              "--pacing-scale", "0.05", "clear", "--station", "1"},
+                             Timeout);
+        QCOMPARE(run.exitCode, 0);
+        QFile named(chosen);
+        QVERIFY(named.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(named.readAll()).contains("clear the indoor phones answered"));
+        QCOMPARE(QDir(logs).entryList({"*.log"}, QDir::Files).size(), 1);
+    }
+
+    // Ctrl+C stops the run as the Stop button does: what was done is said, and the status is 1.
+    void interruptStopsTheRun()
+    {
+        sim->faults().dropReply.every = 1;
+        QProcess process;
+        process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
+        process.setArguments({"--home", home.path(), "--port", sim->slavePath(), "--pacing-scale",
+                              "0.05", "download", "00010001", "--station", "1"});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim->requests().size() >= 1, Timeout);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QSignalSpy finished(&process, &QProcess::finished);
+        QVERIFY(finished.wait(Timeout));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QStringList lines =
+            QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.last(), QString("Stopped: 0 succeeded, 0 failed, 3 not sent."));
+    }
+
+    // The line goes away mid-run: the reason is said and the status is 1, at once.
+    void deadLineEndsTheCommand()
+    {
+        sim->faults().dropReply.every = 1;
+        QProcess process;
+        process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
+        process.setArguments({"--home", home.path(), "--port", sim->slavePath(), "--pacing-scale",
+                              "0.05", "download", "00010001", "--station", "1"});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim->requests().size() >= 1, Timeout);
+        sim.reset(); // the other end of the line closes
+        QSignalSpy finished(&process, &QProcess::finished);
+        QVERIFY(finished.wait(Timeout));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains("intercomctl: com error ! "), qPrintable(err));
     }
 };
 
