@@ -1,10 +1,10 @@
 // Feeds arbitrary line bytes through the receive path and every reply and report decoder.
 // The first input byte chooses how the rest is cut into chunks, as a serial line would.
 
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
-#include "link/Unit_funcs.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
+#include "core/link/Unit_funcs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // sheet within the limits of a block's sheet or with an error: never read out of bounds, crash,
 // or take memory by a count or coordinate the bytes state.
 
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 //   bench_import        prints the figures; exit status 1 when a target is missed:
 //                       250 rows under 200 ms, 10,000 rows refused under 1 s
 
-#include "exchange/SheetImport.h"
-#include "exchange/SheetReader.h"
-#include "store/DirectoryStore.h"
+#include "core/exchange/SheetImport.h"
+#include "core/exchange/SheetReader.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 //
 // Prints one line: phones, milliseconds to the first painted tree, peak resident memory.
 
-#include "app/Startup.h"
-#include "app/Unit_main.h"
-#include "common/Prompt.h"
+#include "ui/app/Startup.h"
+#include "ui/app/Unit_main.h"
+#include "ui/common/Prompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 // The tree command prints one line per size and exits with 1 when the one-pass read takes
 // more than three times the plain scan.
 
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

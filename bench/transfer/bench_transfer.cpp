@@ -13,10 +13,10 @@
 
 #include "DoorStationSimulator.h"
 
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
-#include "transfer/TransferEngine.h"
-#include "transfer/Unit_down.h"
+#include "core/link/SerialLink.h"
+#include "core/transfer/TransferEngine.h"
+#include "ui/link/WindowRouter.h"
+#include "ui/transfer/Unit_down.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // floor-set text, card numbers and their limits, saving and moving cards, the jobs of a card run,
 // and the request of a single registration.
 
-#include "cards/CardFloors.h"
-#include "cards/CardLogin.h"
-#include "cards/CardRecords.h"
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
+#include "core/cards/CardFloors.h"
+#include "core/cards/CardLogin.h"
+#include "core/cards/CardRecords.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,8 +4,8 @@
 
 #include "DoorStationSimulator.h"
 
-#include "cards/CardLogin.h"
-#include "link/SerialLink.h"
+#include "core/cards/CardLogin.h"
+#include "core/link/SerialLink.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -7,14 +7,14 @@
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
-#include "app/Unit_main.h"
-#include "cards/CardLogin.h"
-#include "cards/Unit_CardManage.h"
-#include "cards/Unit_Selcardzjbh.h"
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
-#include "transfer/TransferCommands.h"
-#include "transfer/Unit_down.h"
+#include "core/cards/CardLogin.h"
+#include "core/link/SerialLink.h"
+#include "ui/app/Unit_main.h"
+#include "ui/cards/Unit_CardManage.h"
+#include "ui/cards/Unit_Selcardzjbh.h"
+#include "ui/link/WindowRouter.h"
+#include "ui/transfer/TransferCommands.h"
+#include "ui/transfer/Unit_down.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -10,7 +10,7 @@
 // Block 00010003: 39 host names with the initial A (A1..A39).
 // The phones of blocks 2 and 3 use distributors 50 and up.
 
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

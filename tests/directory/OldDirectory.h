@@ -3,7 +3,7 @@
 // A directory as an older version of the program (or a hand edit) could leave it: rows written
 // with plain SQL, past every rule the program now applies.
 
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

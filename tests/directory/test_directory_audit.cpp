@@ -3,8 +3,8 @@
 #include "CoreFixture.h"
 #include "OldDirectory.h"
 
-#include "directory/BlockRoster.h"
-#include "directory/DirectoryAudit.h"
+#include "core/directory/BlockRoster.h"
+#include "core/directory/DirectoryAudit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "CoreFixture.h"
 
-#include "directory/BlockFloors.h"
-#include "directory/MatrixInput.h"
+#include "core/directory/BlockFloors.h"
+#include "core/directory/MatrixInput.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "CoreFixture.h"
 
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "DoorStationSimulator.h"
 
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
-#include "link/Unit_funcs.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QSignalSpy>
 #include <QTest>

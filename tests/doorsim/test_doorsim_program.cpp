@@ -1,9 +1,9 @@
 // The doorsim program as a user starts it: device path on the first line, a read-total
 // answer on that device, a clean end on SIGTERM.
 
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
-#include "link/Unit_funcs.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Backup of the directory database into a folder and restore from a backup.
 
-#include "exchange/DatabaseBackup.h"
-#include "store/DirectoryStore.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>

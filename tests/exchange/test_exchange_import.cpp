@@ -1,10 +1,10 @@
 // Replacing a block's indoor phones by a sheet: the checks, their order and messages, the end
 // of the data, all or nothing; and export followed by import in every file format.
 
-#include "exchange/SheetImport.h"
-#include "exchange/SheetReader.h"
-#include "exchange/SheetWriter.h"
-#include "store/DirectoryStore.h"
+#include "core/exchange/SheetImport.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Reading the first worksheet of each kind of file as text.
 
-#include "exchange/SheetReader.h"
-#include "exchange/SheetWriter.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

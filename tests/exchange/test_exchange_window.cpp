@@ -4,14 +4,14 @@
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
-#include "app/Unit_main.h"
-#include "directory/TreeNodes.h"
-#include "exchange/DatabaseBackup.h"
-#include "exchange/SheetReader.h"
-#include "exchange/SheetWriter.h"
-#include "exchange/Unit_backup.h"
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
+#include "core/link/SerialLink.h"
+#include "ui/app/Unit_main.h"
+#include "ui/directory/TreeNodes.h"
+#include "ui/exchange/Unit_backup.h"
+#include "ui/link/WindowRouter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The program's own spreadsheet file writer, byte by byte, and the choice of format by name.
 
-#include "exchange/SheetWriter.h"
-#include "exchange/uExportXls.h"
+#include "core/exchange/SheetWriter.h"
+#include "core/exchange/uExportXls.h"
 
 #include <QFile>
 #include <QTemporaryDir>

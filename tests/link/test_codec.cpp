@@ -1,4 +1,4 @@
-#include "link/Unit_funcs.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "link/SerialLink.h"
-#include "link/Unit_funcs.h"
+#include "core/link/SerialLink.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
-#include "link/Unit_funcs.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QTest>
 

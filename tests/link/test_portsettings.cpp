@@ -1,4 +1,4 @@
-#include "link/PortSettings.h"
+#include "core/link/PortSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

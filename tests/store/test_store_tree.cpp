@@ -2,8 +2,8 @@
 
 #include "CtlProcess.h"
 
-#include "common/ProgramFolder.h"
-#include "store/DirectoryStore.h"
+#include "core/common/ProgramFolder.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 // A small directory in a temporary program folder, for window tests.
 
-#include "common/ProgramFolder.h"
-#include "store/DirectoryStore.h"
+#include "core/common/ProgramFolder.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

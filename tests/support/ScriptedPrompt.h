@@ -2,7 +2,7 @@
 
 // A prompt for window tests: records every text shown and answers questions from a script.
 
-#include "common/Prompt.h"
+#include "ui/common/Prompt.h"
 
 #include <QQueue>
 #include <QStringList>

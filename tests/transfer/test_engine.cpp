@@ -5,11 +5,11 @@
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 
-#include "link/SerialLink.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferEngine.h"
-#include "transfer/TransferJobs.h"
-#include "transfer/TransferPresenter.h"
+#include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferEngine.h"
+#include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferPresenter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -6,13 +6,13 @@
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
-#include "app/Unit_main.h"
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
-#include "transfer/TransferCommands.h"
-#include "transfer/TransferTexts.h"
-#include "transfer/Unit_down.h"
-#include "transfer/Unit_Selzjbh.h"
+#include "core/link/SerialLink.h"
+#include "core/transfer/TransferTexts.h"
+#include "ui/app/Unit_main.h"
+#include "ui/link/WindowRouter.h"
+#include "ui/transfer/TransferCommands.h"
+#include "ui/transfer/Unit_down.h"
+#include "ui/transfer/Unit_Selzjbh.h"
 
 #include <QCheckBox>
 #include <QDir>

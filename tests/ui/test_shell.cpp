@@ -1,16 +1,16 @@
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
-#include "app/Startup.h"
-#include "app/Unit_about.h"
-#include "app/Unit_loading.h"
-#include "app/Unit_main.h"
-#include "cards/Unit_CardManage.h"
+#include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
 #include "DoorStationSimulator.h"
-#include "link/SerialLink.h"
-#include "link/Unit_login.h"
-#include "link/WindowRouter.h"
-#include "store/DirectoryStore.h"
+#include "ui/app/Startup.h"
+#include "ui/app/Unit_about.h"
+#include "ui/app/Unit_loading.h"
+#include "ui/app/Unit_main.h"
+#include "ui/cards/Unit_CardManage.h"
+#include "ui/link/Unit_login.h"
+#include "ui/link/WindowRouter.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "DirectoryFixture.h"
 #include "ScriptedPrompt.h"
 
-#include "app/Unit_main.h"
-#include "directory/TreeNodes.h"
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
+#include "core/link/SerialLink.h"
+#include "ui/app/Unit_main.h"
+#include "ui/directory/TreeNodes.h"
+#include "ui/link/WindowRouter.h"
 
 #include <QGroupBox>
 #include <QLabel>

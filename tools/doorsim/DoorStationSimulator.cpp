@@ -1,8 +1,8 @@
 #include "DoorStationSimulator.h"
 
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
 
 #include <QSocketNotifier>
 

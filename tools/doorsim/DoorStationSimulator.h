@@ -7,8 +7,8 @@
 // line, replies cut up or run together, refusals, a stranger answering) so that the
 // tool's receive path and retries can be tried without hardware.
 
-#include "common/Result.h"
-#include "link/Unit_funcs.h"
+#include "core/common/Result.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QByteArray>
 #include <QMap>

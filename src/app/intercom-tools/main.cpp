@@ -1,10 +1,10 @@
 // intercom-tools: the desktop program.
 
-#include "app/Startup.h"
-#include "app/Unit_main.h"
-#include "common/Icons.h"
-#include "common/Prompt.h"
-#include "link/PortSettings.h"
+#include "core/link/PortSettings.h"
+#include "ui/app/Startup.h"
+#include "ui/app/Unit_main.h"
+#include "ui/common/Icons.h"
+#include "ui/common/Prompt.h"
 
 #include "DoorStationSimulator.h"
 

@@ -1,14 +1,14 @@
 // Card registration in a door station: every card below a node, on the same transfer engine as
 // the card manager's Down, with the run's status texts and one line per card.
 
-#include "intercomctl/CtlCommand.h"
-#include "intercomctl/EngineRun.h"
+#include "app/intercomctl/CtlCommand.h"
+#include "app/intercomctl/EngineRun.h"
 
-#include "cards/CardRecords.h"
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferEngine.h"
+#include "core/cards/CardRecords.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferEngine.h"
 
 #include <optional>
 

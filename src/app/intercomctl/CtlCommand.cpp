@@ -1,8 +1,8 @@
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
-#include "common/ProgramFolder.h"
-#include "exchange/DatabaseBackup.h"
-#include "store/DirectoryStore.h"
+#include "core/common/ProgramFolder.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QDir>
 

@@ -5,15 +5,15 @@
 // standard error. Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments (an
 // unknown option, a missing value, an Id that names no node of the right kind).
 
-#include "intercomctl/CtlCommand.h"
-#include "intercomctl/EngineRun.h"
+#include "app/intercomctl/CtlCommand.h"
+#include "app/intercomctl/EngineRun.h"
 
-#include "directory/BlockRoster.h"
-#include "directory/DirectoryAudit.h"
-#include "directory/MatrixInput.h"
-#include "directory/NodeInput.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/directory/BlockRoster.h"
+#include "core/directory/DirectoryAudit.h"
+#include "core/directory/MatrixInput.h"
+#include "core/directory/NodeInput.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,11 +1,11 @@
-#include "intercomctl/EngineRun.h"
+#include "app/intercomctl/EngineRun.h"
 
-#include "common/ProgramFolder.h"
-#include "link/SerialLink.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferEngine.h"
-#include "transfer/TransferLog.h"
-#include "transfer/TransferPresenter.h"
+#include "core/common/ProgramFolder.h"
+#include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferEngine.h"
+#include "core/transfer/TransferLog.h"
+#include "core/transfer/TransferPresenter.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>

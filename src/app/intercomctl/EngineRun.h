@@ -3,10 +3,10 @@
 // What the commands that talk to a door station share: opening the line as the desktop program
 // does, and running the transfer engine to its end with one line per job.
 
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
 
 #include <functional>
 #include <optional>

@@ -3,17 +3,17 @@
 // The messages are the program's own, on standard output; the reason behind a failure goes
 // to standard error. Exit status 1 means refused or failed with nothing changed.
 
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
-#include "common/ProgramFolder.h"
-#include "common/SelectionTexts.h"
-#include "directory/DirectoryAudit.h"
-#include "exchange/DatabaseBackup.h"
-#include "exchange/ExchangeTexts.h"
-#include "exchange/SheetImport.h"
-#include "exchange/SheetReader.h"
-#include "exchange/SheetWriter.h"
-#include "store/DirectoryStore.h"
+#include "core/common/ProgramFolder.h"
+#include "core/common/SelectionTexts.h"
+#include "core/directory/DirectoryAudit.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "core/exchange/SheetImport.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 // frame and decode: the codec on its own, for reading line captures on site.
 
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
-#include "link/Unit_funcs.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QRegularExpression>
 

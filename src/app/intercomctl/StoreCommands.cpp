@@ -1,8 +1,8 @@
 // Commands on the directory database.
 
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 namespace {
 

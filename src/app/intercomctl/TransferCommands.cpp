@@ -1,15 +1,15 @@
 // Runs against a door station: download, read and clear, on the same transfer engine as the
 // transfer window, with its status texts and one line per job on standard output.
 
-#include "intercomctl/CtlCommand.h"
-#include "intercomctl/EngineRun.h"
+#include "app/intercomctl/CtlCommand.h"
+#include "app/intercomctl/EngineRun.h"
 
-#include "link/DoorCommands.h"
-#include "link/SerialLink.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferEngine.h"
-#include "transfer/TransferJobs.h"
-#include "transfer/TransferTexts.h"
+#include "core/link/DoorCommands.h"
+#include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferEngine.h"
+#include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferTexts.h"
 
 #include <optional>
 

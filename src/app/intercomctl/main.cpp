@@ -1,6 +1,6 @@
 // intercomctl: the command-line front end on the same core as the desktop program.
 
-#include "intercomctl/CtlCommand.h"
+#include "app/intercomctl/CtlCommand.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "cards/CardFloors.h"
+#include "core/cards/CardFloors.h"
 
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 //
 // Flags 0 to 7 are floors -1 to -8, flags 8 to 71 floors 1 to 64 (PackFloorBits, UnpackFloorBits).
 
-#include "common/Result.h"
-#include "directory/BlockFloors.h"
+#include "core/common/Result.h"
+#include "core/directory/BlockFloors.h"
 
 #include <QList>
 #include <QString>

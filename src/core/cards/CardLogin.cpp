@@ -1,7 +1,7 @@
-#include "cards/CardLogin.h"
+#include "core/cards/CardLogin.h"
 
-#include "link/CardCommands.h"
-#include "link/Unit_funcs.h"
+#include "core/link/CardCommands.h"
+#include "core/link/Unit_funcs.h"
 
 #include <algorithm>
 #include <cmath>

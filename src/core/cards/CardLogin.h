@@ -5,9 +5,9 @@
 // door station's reply that carries its sequence number and status 0, or fails at the last
 // tick. The wait is a timer: the window stays responsive throughout.
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
-#include "transfer/TransferPacing.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
+#include "core/transfer/TransferPacing.h"
 
 #include <QByteArray>
 #include <QObject>

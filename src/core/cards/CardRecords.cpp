@@ -1,11 +1,11 @@
-#include "cards/CardRecords.h"
+#include "core/cards/CardRecords.h"
 
-#include "cards/CardFloors.h"
+#include "core/cards/CardFloors.h"
 
-#include "link/CardCommands.h"
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/link/CardCommands.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // The cards of the directory (Tcard) as the card manager and the card runs use them: the card
 // number as it is kept, saving a card to its indoor phone, and the jobs of a card run.
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
-#include "transfer/TransferState.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
+#include "core/transfer/TransferState.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "directory/BlockFloors.h"
+#include "core/directory/BlockFloors.h"
 
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // The floors of a block: how many it has above and below ground, and the floor list that the
 // floor picker offers for its indoor phones.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "directory/BlockRoster.h"
+#include "core/directory/BlockRoster.h"
 
-#include "directory/DirectoryTexts.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/directory/DirectoryTexts.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 namespace {
 

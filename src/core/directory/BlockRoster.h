@@ -5,8 +5,8 @@
 // once, forty host names per initial, 250 phones), in memory, so that a sheet of many rows or
 // a matrix of 250 rooms costs no query per row.
 
-#include "common/Result.h"
-#include "directory/NodeRules.h"
+#include "core/common/Result.h"
+#include "core/directory/NodeRules.h"
 
 #include <QHash>
 #include <QList>

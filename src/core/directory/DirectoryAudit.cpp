@@ -1,9 +1,9 @@
-#include "directory/DirectoryAudit.h"
+#include "core/directory/DirectoryAudit.h"
 
-#include "cards/CardRecords.h"
-#include "directory/BlockRoster.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/cards/CardRecords.h"
+#include "core/directory/BlockRoster.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 #include <QHash>
 

@@ -4,8 +4,8 @@
 // version of the program, restored from a backup or edited by hand holds that a door station
 // would refuse or that the Id layout cannot carry.
 
-#include "common/Result.h"
-#include "directory/NodeRules.h"
+#include "core/common/Result.h"
+#include "core/directory/NodeRules.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // The words of the directory's dialogs and commands, as the installers know them from the
 // earlier tools, and the program's own words for what those tools never refused.
 
-#include "store/NodeRow.h"
+#include "core/store/NodeRow.h"
 
 #include <QString>
 

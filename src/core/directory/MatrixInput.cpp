@@ -1,7 +1,7 @@
-#include "directory/MatrixInput.h"
+#include "core/directory/MatrixInput.h"
 
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // numbers (every floor from a first to a last, every room from a first to a last on each),
 // with their host names, distributor ports and floors.
 
-#include "common/Result.h"
-#include "directory/BlockFloors.h"
-#include "directory/BlockRoster.h"
-#include "directory/NodeInput.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/directory/BlockFloors.h"
+#include "core/directory/BlockRoster.h"
+#include "core/directory/NodeInput.h"
+#include "core/store/NodeRow.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
-#include "directory/BlockRoster.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/directory/BlockRoster.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 // broken, whose message a message box shows; the dialog stays open), or an Error (a query that
 // could not be made: the generic error report, the dialog stays open).
 
-#include "common/Result.h"
-#include "directory/DirectoryTexts.h"
-#include "directory/NodeRules.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/directory/DirectoryTexts.h"
+#include "core/directory/NodeRules.h"
+#include "core/store/NodeRow.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "directory/NodeRules.h"
+#include "core/directory/NodeRules.h"
 
-#include "directory/DirectoryTexts.h"
-#include "store/NodeId.h"
+#include "core/directory/DirectoryTexts.h"
+#include "core/store/NodeId.h"
 
 #include <algorithm>
 #include <array>

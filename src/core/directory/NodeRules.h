@@ -8,8 +8,8 @@
 // A rule that is broken gives a Violation: which field, which value, the rule in a few words,
 // and the message a window shows (the program's own words where the installers know them).
 
-#include "directory/BlockFloors.h"
-#include "store/NodeRow.h"
+#include "core/directory/BlockFloors.h"
+#include "core/store/NodeRow.h"
 
 #include <QList>
 #include <QString>

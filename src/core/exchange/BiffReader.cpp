@@ -4,8 +4,8 @@
 // length and position in a record is checked against the bytes there are; counts that a file
 // states are never used to reserve memory.
 
-#include "exchange/SheetGrid.h"
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetGrid.h"
+#include "core/exchange/SheetReader.h"
 
 #include <QByteArrayView>
 #include <QtEndian>

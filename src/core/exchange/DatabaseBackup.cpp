@@ -1,7 +1,7 @@
-#include "exchange/DatabaseBackup.h"
+#include "core/exchange/DatabaseBackup.h"
 
-#include "exchange/ExchangeTexts.h"
-#include "store/DirectoryStore.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 // kept. What an interrupted restore leaves behind is finished or undone at the next start
 // (settleDatabaseFolder), before anything could create an empty database in its place.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,7 +4,7 @@
 // of a sheet (SheetLimits): only filled cells are kept, by row, so that no coordinate written
 // in a file decides how much is allocated.
 
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetReader.h"
 
 #include <QMap>
 

@@ -1,10 +1,10 @@
-#include "exchange/SheetImport.h"
+#include "core/exchange/SheetImport.h"
 
-#include "directory/BlockRoster.h"
-#include "exchange/ExchangeTexts.h"
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/directory/BlockRoster.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 #include <algorithm>
 

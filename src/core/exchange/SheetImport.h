@@ -2,7 +2,7 @@
 
 // Replacing the indoor phones of a block by the rows of a sheet.
 
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetReader.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetReader.h"
 
-#include "exchange/SheetGrid.h"
+#include "core/exchange/SheetGrid.h"
 
 #include <QDir>
 #include <QFile>

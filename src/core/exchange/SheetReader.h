@@ -12,7 +12,7 @@
 // cell below row MaxRows refuses the sheet as too large, and a file or part larger than
 // MaxBytes is not read.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "exchange/SheetWriter.h"
+#include "core/exchange/SheetWriter.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "exchange/uExportXls.h"
+#include "core/exchange/uExportXls.h"
 
 #include <QDir>
 #include <QFile>

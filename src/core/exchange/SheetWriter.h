@@ -2,8 +2,8 @@
 
 // Writing a block's sheet to the file the user chose, in the format its name asks for.
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
 
 #include <QString>
 

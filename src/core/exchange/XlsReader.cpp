@@ -8,7 +8,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetReader.h"
 
 #include <mutex>
 

@@ -4,8 +4,8 @@
 // the same names, and libxlsxwriter, which writes our .xlsx files, calls the real minizip; with
 // both in one program one of the two ends up in the other's copy and crashes.
 
-#include "exchange/SheetGrid.h"
-#include "exchange/SheetReader.h"
+#include "core/exchange/SheetGrid.h"
+#include "core/exchange/SheetReader.h"
 
 #include <QDir>
 #include <QXmlStreamReader>

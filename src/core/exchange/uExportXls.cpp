@@ -1,4 +1,4 @@
-#include "exchange/uExportXls.h"
+#include "core/exchange/uExportXls.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // (begin of sheet, cells, end of sheet), without workbook globals, fonts, formats or a sheet
 // name. Spreadsheet applications open it as a one-sheet workbook.
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "link/CardCommands.h"
+#include "core/link/CardCommands.h"
 
-#include "link/Unit_funcs.h"
-#include "store/NodeId.h"
-#include "store/NodeRow.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/NodeId.h"
+#include "core/store/NodeRow.h"
 
 #include <QRegularExpression>
 

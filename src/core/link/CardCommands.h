@@ -2,7 +2,7 @@
 
 // Card registration in a door station and the card-reader reports.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "link/DoorCommands.h"
+#include "core/link/DoorCommands.h"
 
-#include "link/Unit_funcs.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 // decoder of a read-back record. Requests are hex text for BuildFrame; replies are
 // the upper-case hex text of a received payload.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QString>
 

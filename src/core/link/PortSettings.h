@@ -2,7 +2,7 @@
 
 // The serial line settings and their INI file, portset.ini, section cportGlj.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QSerialPort>
 #include <QString>

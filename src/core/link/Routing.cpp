@@ -1,7 +1,7 @@
-#include "link/Routing.h"
+#include "core/link/Routing.h"
 
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
 
 QStringList routeFor(quint8 code)
 {

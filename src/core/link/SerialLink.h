@@ -3,10 +3,10 @@
 // The one serial line to the door stations: opening it with the settings, writing
 // frames, and the receive path that cuts frames, acknowledges and routes them.
 
-#include "common/Result.h"
-#include "link/PortSettings.h"
-#include "link/Routing.h"
-#include "link/Unit_funcs.h"
+#include "core/common/Result.h"
+#include "core/link/PortSettings.h"
+#include "core/link/Routing.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -5,7 +5,7 @@
 // A LinkFrame on the serial line: 0x55 0xFF, payload length (2 bytes, big-endian),
 // payload, then FrameCrc over everything before it. No byte stuffing.
 
-#include "common/Result.h"
+#include "core/common/Result.h"
 
 #include <QByteArray>
 #include <QString>

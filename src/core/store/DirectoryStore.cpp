@@ -1,4 +1,4 @@
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -3,8 +3,8 @@
 // The directory database: one SQLite file holding the tables Tusers and Tcard, and every
 // statement that the program issues against them.
 
-#include "common/Result.h"
-#include "store/NodeRow.h"
+#include "core/common/Result.h"
+#include "core/store/NodeRow.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "store/NodeId.h"
+#include "core/store/NodeId.h"
 
-#include "link/Unit_funcs.h"
-#include "store/NodeRow.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/NodeRow.h"
 
 namespace NodeId {
 

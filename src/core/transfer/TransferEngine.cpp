@@ -1,9 +1,9 @@
-#include "transfer/TransferEngine.h"
+#include "core/transfer/TransferEngine.h"
 
-#include "link/Unit_funcs.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferRuns.h"
-#include "transfer/TransferTexts.h"
+#include "core/link/Unit_funcs.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferRuns.h"
+#include "core/transfer/TransferTexts.h"
 
 #include <QRegularExpression>
 

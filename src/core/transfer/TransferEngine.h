@@ -10,10 +10,10 @@
 // signals; TransferPresenter turns that into the rows, counts and texts that a window and the
 // command line show.
 
-#include "common/Result.h"
-#include "link/Routing.h"
-#include "transfer/TransferPacing.h"
-#include "transfer/TransferStep.h"
+#include "core/common/Result.h"
+#include "core/link/Routing.h"
+#include "core/transfer/TransferPacing.h"
+#include "core/transfer/TransferStep.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "transfer/TransferJobs.h"
+#include "core/transfer/TransferJobs.h"
 
-#include "directory/BlockRoster.h"
-#include "store/DirectoryStore.h"
-#include "store/NodeId.h"
+#include "core/directory/BlockRoster.h"
+#include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 
 TIndoorPhoneItem indoorPhoneItem(const NodeRow &row)
 {

@@ -3,10 +3,10 @@
 // Between the directory and a transfer run: the indoor phones that a download sends, and the
 // rows that a read-back stores.
 
-#include "common/Result.h"
-#include "link/DoorCommands.h"
-#include "store/NodeRow.h"
-#include "transfer/TransferState.h"
+#include "core/common/Result.h"
+#include "core/link/DoorCommands.h"
+#include "core/store/NodeRow.h"
+#include "core/transfer/TransferState.h"
 
 class DirectoryStore;
 

@@ -1,6 +1,6 @@
-#include "transfer/TransferLog.h"
+#include "core/transfer/TransferLog.h"
 
-#include "link/Unit_funcs.h"
+#include "core/link/Unit_funcs.h"
 
 #include <QDir>
 #include <QFileInfo>

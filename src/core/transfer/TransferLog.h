@@ -3,8 +3,8 @@
 // The log of a run: every frame sent and received and what became of each step, one line each,
 // with the time to the millisecond. Every run writes its own file; none overwrites another's.
 
-#include "common/Result.h"
-#include "transfer/TransferEngine.h"
+#include "core/common/Result.h"
+#include "core/transfer/TransferEngine.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "transfer/TransferPacing.h"
+#include "core/transfer/TransferPacing.h"
 
 #include <cmath>
 

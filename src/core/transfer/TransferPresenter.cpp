@@ -1,6 +1,6 @@
-#include "transfer/TransferPresenter.h"
+#include "core/transfer/TransferPresenter.h"
 
-#include "transfer/TransferTexts.h"
+#include "core/transfer/TransferTexts.h"
 
 #include <algorithm>
 

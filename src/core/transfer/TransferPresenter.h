@@ -4,7 +4,7 @@
 // the success and fail counts of jobs (not of attempts), the progress of jobs in the run, the
 // status texts and the summary. The transfer window and the command line show the same.
 
-#include "transfer/TransferEngine.h"
+#include "core/transfer/TransferEngine.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "transfer/TransferRuns.h"
+#include "core/transfer/TransferRuns.h"
 
-#include "link/CardCommands.h"
-#include "link/DoorCommands.h"
-#include "store/DirectoryStore.h"
-#include "transfer/TransferJobs.h"
-#include "transfer/TransferTexts.h"
+#include "core/link/CardCommands.h"
+#include "core/link/DoorCommands.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferTexts.h"
 
 namespace TransferRuns {
 

@@ -8,7 +8,7 @@
 // main window's Clear is [clear the indoor phones, clear the host names?]; a read-back is [read
 // the total], whose reply adds one step per record; a card run is one step per card.
 
-#include "transfer/TransferStep.h"
+#include "core/transfer/TransferStep.h"
 
 #include <QList>
 

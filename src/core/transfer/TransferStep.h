@@ -3,9 +3,9 @@
 // A run against a door station as data: the jobs it carries and the list of steps that carry
 // them out, one request each.
 
-#include "common/Result.h"
-#include "transfer/TransferPacing.h"
-#include "transfer/TransferState.h"
+#include "core/common/Result.h"
+#include "core/transfer/TransferPacing.h"
+#include "core/transfer/TransferState.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "app/Startup.h"
+#include "ui/app/Startup.h"
 
-#include "app/Unit_main.h"
-#include "directory/Unit_equipeach.h"
-#include "exchange/Unit_backup.h"
-#include "link/Unit_login.h"
+#include "ui/app/Unit_main.h"
+#include "ui/directory/Unit_equipeach.h"
+#include "ui/exchange/Unit_backup.h"
+#include "ui/link/Unit_login.h"
 
 Program::Program(StartupOptions options)
     : m_options(std::move(options)), m_folder(m_options.home), m_link(&m_router)

@@ -2,9 +2,9 @@
 
 // The program's start-up: the windows that exist from the start, created in their order.
 
-#include "common/ProgramFolder.h"
-#include "link/SerialLink.h"
-#include "link/WindowRouter.h"
+#include "core/common/ProgramFolder.h"
+#include "core/link/SerialLink.h"
+#include "ui/link/WindowRouter.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/Unit_about.h"
+#include "ui/app/Unit_about.h"
 
-#include "common/Icons.h"
+#include "ui/common/Icons.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

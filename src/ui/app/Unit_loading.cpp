@@ -1,4 +1,4 @@
-#include "app/Unit_loading.h"
+#include "ui/app/Unit_loading.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,19 +1,19 @@
-#include "app/Unit_main.h"
+#include "ui/app/Unit_main.h"
 
-#include "exchange/DatabaseBackup.h"
-#include "exchange/ExchangeTexts.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/exchange/ExchangeTexts.h"
 
-#include "app/Unit_about.h"
-#include "cards/Unit_CardManage.h"
-#include "common/Controls.h"
-#include "common/Icons.h"
-#include "common/Prompt.h"
-#include "directory/DirectoryCommands.h"
-#include "directory/TreeNodes.h"
-#include "exchange/ExchangeCommands.h"
-#include "exchange/Unit_backup.h"
-#include "link/Unit_login.h"
-#include "transfer/TransferCommands.h"
+#include "ui/app/Unit_about.h"
+#include "ui/cards/Unit_CardManage.h"
+#include "ui/common/Controls.h"
+#include "ui/common/Icons.h"
+#include "ui/common/Prompt.h"
+#include "ui/directory/DirectoryCommands.h"
+#include "ui/directory/TreeNodes.h"
+#include "ui/exchange/ExchangeCommands.h"
+#include "ui/exchange/Unit_backup.h"
+#include "ui/link/Unit_login.h"
+#include "ui/transfer/TransferCommands.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

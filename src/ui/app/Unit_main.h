@@ -3,9 +3,9 @@
 // The main window: the directory tree with its detail panel, the menus, the tool bar
 // and the commands that start every other window.
 
-#include "common/ProgramFolder.h"
-#include "link/Routing.h"
-#include "store/DirectoryStore.h"
+#include "core/common/ProgramFolder.h"
+#include "core/link/Routing.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QMainWindow>
 #include <QPointer>

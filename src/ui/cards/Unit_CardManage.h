@@ -4,9 +4,9 @@
 // card reader of a door station, and the registration of cards in a door station (one card in
 // edit mode, every card below a node in view mode).
 
-#include "cards/CardLogin.h"
-#include "directory/TreeNodes.h"
-#include "link/Routing.h"
+#include "core/cards/CardLogin.h"
+#include "core/link/Routing.h"
+#include "ui/directory/TreeNodes.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "cards/Unit_Selcardzjbh.h"
+#include "ui/cards/Unit_Selcardzjbh.h"
 
-#include "common/Prompt.h"
-#include "link/DoorCommands.h"
+#include "core/link/DoorCommands.h"
+#include "ui/common/Prompt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

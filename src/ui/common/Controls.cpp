@@ -1,4 +1,4 @@
-#include "common/Controls.h"
+#include "ui/common/Controls.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

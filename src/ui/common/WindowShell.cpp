@@ -1,4 +1,4 @@
-#include "common/WindowShell.h"
+#include "ui/common/WindowShell.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

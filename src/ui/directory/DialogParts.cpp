@@ -1,6 +1,6 @@
-#include "directory/DialogParts.h"
+#include "ui/directory/DialogParts.h"
 
-#include "common/Prompt.h"
+#include "ui/common/Prompt.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // Small pieces shared by the directory dialogs: key rules of their fields, a number field with
 // an up-down control, the row and button layout, and the answer to a check.
 
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "directory/MatrixProgress.h"
+#include "ui/directory/MatrixProgress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "directory/TreeNodes.h"
+#include "ui/directory/TreeNodes.h"
 
-#include "common/Icons.h"
-#include "store/DirectoryStore.h"
+#include "core/store/DirectoryStore.h"
+#include "ui/common/Icons.h"
 
 #include <QLabel>
 #include <QTreeWidget>

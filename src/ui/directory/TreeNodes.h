@@ -3,7 +3,7 @@
 // The directory tree as both the main window and the card manager show it: one item per
 // node, its record attached, its picture by kind.
 
-#include "store/NodeRow.h"
+#include "core/store/NodeRow.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "directory/Unit_addindoor.h"
+#include "ui/directory/Unit_addindoor.h"
 
-#include "directory/DialogParts.h"
-#include "directory/Unit_phonefloot.h"
+#include "ui/directory/DialogParts.h"
+#include "ui/directory/Unit_phonefloot.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // The single-input dialog: host name, room number, floor, distributor port, password and ring
 // type of one indoor phone, checked against the other phones of its block on Confirm.
 
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
 #include <QDialog>
 

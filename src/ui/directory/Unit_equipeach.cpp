@@ -1,6 +1,6 @@
-#include "directory/Unit_equipeach.h"
+#include "ui/directory/Unit_equipeach.h"
 
-#include "directory/DialogParts.h"
+#include "ui/directory/DialogParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // Matrix input: the rectangle of room numbers, first distributor, last port, password, ring type
 // and phones per floor from which a whole block of indoor phones is generated.
 
-#include "directory/MatrixInput.h"
+#include "core/directory/MatrixInput.h"
 
 #include <QDialog>
 

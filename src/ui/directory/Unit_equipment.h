@@ -2,7 +2,7 @@
 
 // The community dialog: the name of a community; its number is carried along unseen.
 
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
 #include <QDialog>
 

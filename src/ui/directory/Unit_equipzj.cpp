@@ -1,7 +1,7 @@
-#include "directory/Unit_equipzj.h"
+#include "ui/directory/Unit_equipzj.h"
 
-#include "directory/DialogParts.h"
-#include "store/NodeId.h"
+#include "core/store/NodeId.h"
+#include "ui/directory/DialogParts.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 // The block dialog: name, door-station number and floor counts of a block.
 
-#include "directory/NodeInput.h"
+#include "core/directory/NodeInput.h"
 
 #include <QDialog>
 

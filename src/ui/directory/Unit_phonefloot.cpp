@@ -1,6 +1,6 @@
-#include "directory/Unit_phonefloot.h"
+#include "ui/directory/Unit_phonefloot.h"
 
-#include "directory/BlockFloors.h"
+#include "core/directory/BlockFloors.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
-#include "exchange/ExchangeCommands.h"
+#include "ui/exchange/ExchangeCommands.h"
 
-#include "app/Unit_loading.h"
-#include "app/Unit_main.h"
-#include "common/Prompt.h"
-#include "common/SelectionTexts.h"
-#include "exchange/ExchangeTexts.h"
-#include "exchange/SheetImport.h"
-#include "exchange/SheetReader.h"
-#include "exchange/SheetWriter.h"
+#include "core/common/SelectionTexts.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "core/exchange/SheetImport.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
+#include "ui/app/Unit_loading.h"
+#include "ui/app/Unit_main.h"
+#include "ui/common/Prompt.h"
 
 #include <QCoreApplication>
 #include <QLabel>

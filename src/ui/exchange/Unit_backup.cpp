@@ -1,10 +1,10 @@
-#include "exchange/Unit_backup.h"
+#include "ui/exchange/Unit_backup.h"
 
-#include "app/Unit_main.h"
-#include "common/Prompt.h"
-#include "directory/DirectoryAudit.h"
-#include "exchange/DatabaseBackup.h"
-#include "exchange/ExchangeTexts.h"
+#include "core/directory/DirectoryAudit.h"
+#include "core/exchange/DatabaseBackup.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "ui/app/Unit_main.h"
+#include "ui/common/Prompt.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "link/Unit_login.h"
+#include "ui/link/Unit_login.h"
 
-#include "common/Prompt.h"
-#include "link/SerialLink.h"
+#include "core/link/SerialLink.h"
+#include "ui/common/Prompt.h"
 
 #include <QComboBox>
 #include <QFileInfo>

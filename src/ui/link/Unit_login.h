@@ -2,7 +2,7 @@
 
 // The COM setting window: chooses the serial port, opens it and remembers the choice.
 
-#include "link/PortSettings.h"
+#include "core/link/PortSettings.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "link/WindowRouter.h"
+#include "ui/link/WindowRouter.h"
 
 #include <QApplication>
 #include <QWidget>

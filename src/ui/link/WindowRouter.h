@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Routing.h"
+#include "core/link/Routing.h"
 
 // Finds receiving windows among the program's top-level windows by class name,
 // without regard to case. A window receives payloads by implementing PayloadReceiver.

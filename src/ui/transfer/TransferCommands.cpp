@@ -1,12 +1,12 @@
-#include "transfer/TransferCommands.h"
+#include "ui/transfer/TransferCommands.h"
 
-#include "app/Unit_main.h"
-#include "common/Prompt.h"
-#include "common/SelectionTexts.h"
-#include "link/SerialLink.h"
-#include "transfer/TransferJobs.h"
-#include "transfer/Unit_down.h"
-#include "transfer/Unit_Selzjbh.h"
+#include "core/common/SelectionTexts.h"
+#include "core/link/SerialLink.h"
+#include "core/transfer/TransferJobs.h"
+#include "ui/app/Unit_main.h"
+#include "ui/common/Prompt.h"
+#include "ui/transfer/Unit_down.h"
+#include "ui/transfer/Unit_Selzjbh.h"
 
 #include <QLabel>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
-#include "transfer/Unit_Selzjbh.h"
+#include "ui/transfer/Unit_Selzjbh.h"
 
-#include "common/Prompt.h"
-#include "link/DoorCommands.h"
+#include "core/link/DoorCommands.h"
+#include "ui/common/Prompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

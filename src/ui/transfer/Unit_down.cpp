@@ -1,9 +1,9 @@
-#include "transfer/Unit_down.h"
+#include "ui/transfer/Unit_down.h"
 
-#include "common/Icons.h"
-#include "common/Prompt.h"
-#include "link/SerialLink.h"
-#include "transfer/TransferTexts.h"
+#include "core/link/SerialLink.h"
+#include "core/transfer/TransferTexts.h"
+#include "ui/common/Icons.h"
+#include "ui/common/Prompt.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

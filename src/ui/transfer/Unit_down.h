@@ -4,10 +4,10 @@
 // the TransferEngine's and what it shows the TransferPresenter's; the window forwards the
 // replies routed to it, lets the user stop, resume and re-send, and keeps the run's log.
 
-#include "link/Routing.h"
-#include "transfer/TransferEngine.h"
-#include "transfer/TransferLog.h"
-#include "transfer/TransferPresenter.h"
+#include "core/link/Routing.h"
+#include "core/transfer/TransferEngine.h"
+#include "core/transfer/TransferLog.h"
+#include "core/transfer/TransferPresenter.h"
 
 #include <QDialog>
 
