@@ -105,7 +105,12 @@ bool overhead(int count, double scale)
         QObject::connect(&engine, &TransferEngine::jobEnded, [&](int job) {
             failed += engine.jobs().at(job).state != JobState::Succeeded;
         });
-        engine.setDownload({QStringLiteral("000101"), phones(count), false, withHost});
+        if (Status set =
+                engine.setDownload({QStringLiteral("000101"), phones(count), false, withHost});
+            !set) {
+            out << "cannot set the run up: " << set.error() << Qt::endl;
+            return false;
+        }
 
         const qint64 measured = runToEnd(engine);
         const Pace pause = withHost ? Pace::BeforeLongRecord : Pace::BeforeShortRecord;
@@ -149,7 +154,12 @@ bool responsiveness(int count, double scale)
         return false;
     }
     Tfrm_down window(link, TransferPacing(scale));
-    window.engine().setDownload({QStringLiteral("000101"), phones(count), true, true});
+    if (Status set =
+            window.engine().setDownload({QStringLiteral("000101"), phones(count), true, true});
+        !set) {
+        out << "cannot set the run up: " << set.error() << Qt::endl;
+        return false;
+    }
 
     // The event loop's heartbeat: the longest time between two ticks is the longest stall.
     QElapsedTimer sinceTick;

@@ -129,7 +129,7 @@ private slots:
             // Another connection sees the database as it was before this unit.
             auto name = backupDatabase(database, folder, Moment);
             if (!name)
-                return Error{name.error()};
+                return name.failure();
             return Status::success();
         });
         QVERIFY2(unit.ok(), qPrintable(unit.error()));

@@ -54,7 +54,7 @@ Result<QList<bool>> tickedOfLift(const QString &lift, const QStringList &entries
 {
     const Result<FloorFlags> flags = UnpackFloorBits(lift);
     if (!flags)
-        return Error{flags.error()};
+        return flags.failure();
     QList<bool> ticked;
     ticked.reserve(entries.size());
     for (const QString &entry : entries) {

@@ -39,10 +39,10 @@ Result<PreparedLogin> CardLogin::prepare(const CardRow &card) const
     const Result<QString> request =
         cardRegistrationRequest({StationNumber, card.cardnumber, sequence, card.owner, card.lift});
     if (!request)
-        return Error{request.error()};
+        return request.failure();
     const Result<QByteArray> frame = BuildFrame(*request);
     if (!frame)
-        return Error{frame.error()};
+        return frame.failure();
     return PreparedLogin{card.cardnumber, sequence, *frame};
 }
 

@@ -40,11 +40,11 @@ Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card)
 {
     if (CardExists(store, card.cardnumber)) {
         if (Status updated = store.updateCard(card); !updated)
-            return Error{updated.error()};
+            return updated.failure();
         return CardSaved::Updated;
     }
     if (Status inserted = store.insertCard(card); !inserted)
-        return Error{inserted.error()};
+        return inserted.failure();
     return CardSaved::Inserted;
 }
 
@@ -80,7 +80,7 @@ Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QStrin
 {
     const auto cards = store.cardsBelow(nodeId);
     if (!cards)
-        return Error{cards.error()};
+        return cards.failure();
     QList<TCardItem> jobs;
     jobs.reserve(cards->size());
     for (const CardRow &card : *cards)

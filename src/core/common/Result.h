@@ -12,8 +12,9 @@ struct Error
     QString message;
 };
 
-// A value or an Error. Callers decide the words shown to the user.
-template <typename T> class Result
+// A value or an Error. Callers decide the words shown to the user; a result is never dropped
+// unread.
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::move(value)) {}
@@ -34,13 +35,15 @@ public:
         const Error *e = std::get_if<Error>(&m_state);
         return e ? e->message : QString();
     }
+    // The error, passed up as the caller's own failure.
+    Error failure() const { return Error{error()}; }
 
 private:
     std::variant<T, Error> m_state;
 };
 
-// The outcome of an operation that yields nothing but may fail.
-class Status
+// The outcome of an operation that yields nothing but may fail; never dropped unread.
+class [[nodiscard]] Status
 {
 public:
     Status() = default;
@@ -51,6 +54,8 @@ public:
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
     QString error() const { return m_error.value_or(QString()); }
+    // The error, passed up as the caller's own failure.
+    Error failure() const { return Error{error()}; }
 
 private:
     std::optional<QString> m_error;

@@ -16,7 +16,7 @@ Result<BlockFloors> readBlockFloors(const DirectoryStore &store, const QString &
 {
     auto row = store.nodeById(blockId);
     if (!row)
-        return Error{row.error()};
+        return row.failure();
     if (!row->has_value())
         return Error{QStringLiteral("There is no block with the Id %1.").arg(blockId)};
     const NodeRow &block = **row;

@@ -38,12 +38,12 @@ Result<BlockRoster> BlockRoster::load(const DirectoryStore &store, const QString
 {
     const auto block = store.nodeById(blockId);
     if (!block)
-        return Error{block.error()};
+        return block.failure();
     if (!block->has_value() || (*block)->type != NodeKind::Block)
         return Error{QStringLiteral("There is no block with the Id %1.").arg(blockId)};
     const auto phones = store.children(blockId, NodeKind::IndoorPhone);
     if (!phones)
-        return Error{phones.error()};
+        return phones.failure();
     return BlockRoster(**block, *phones);
 }
 

@@ -81,10 +81,10 @@ Result<DirectoryAudit> auditDirectory(const DirectoryStore &store, const QString
     // Parents and the other phones of a block may lie outside underId: read everything.
     const auto rows = store.nodesBelow(QString());
     if (!rows)
-        return Error{rows.error()};
+        return rows.failure();
     const auto cards = store.cardsBelow(QString());
     if (!cards)
-        return Error{cards.error()};
+        return cards.failure();
 
     QHash<QString, int> kinds;
     for (const NodeRow &row : *rows)

@@ -42,7 +42,7 @@ Result<MatrixPlan> readRectangle(const MatrixFields &padded)
     for (int i = 0; i < 4; ++i) {
         auto part = numberPart(*phones[i], i % 2 == 0 ? 0 : 2);
         if (!part)
-            return Error{part.error()};
+            return part.failure();
         *targets[i] = *part;
     }
     return plan;
@@ -88,7 +88,7 @@ Result<MatrixPlan> readMatrixPlan(const MatrixFields &fields)
     for (int i = 0; i < 4; ++i) {
         auto value = integer(*texts[i]);
         if (!value)
-            return Error{value.error()};
+            return value.failure();
         *targets[i] = *value;
     }
     plan.value().password = fields.password;
@@ -99,7 +99,7 @@ Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &
 {
     auto rectangle = readRectangle(padPhoneNumbers(fields));
     if (!rectangle)
-        return Error{rectangle.error()};
+        return rectangle.failure();
     const int count = rectangle->count();
     if (count > MostPhones)
         return Refusal(NodeRules::violation(
@@ -109,7 +109,7 @@ Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &
 
     auto perFloor = integer(fields.perFloor);
     if (!perFloor)
-        return Error{perFloor.error()};
+        return perFloor.failure();
     if (*perFloor < 1)
         return Refusal(NodeRules::violation(NodeField::Phones, fields.perFloor,
                                             QStringLiteral("on each floor must be at least 1"),
@@ -126,7 +126,7 @@ Result<Refusal> checkMatrixInput(const MatrixFields &fields, const BlockFloors &
     // The rest is read only by the generation; refusing here keeps the dialog open for them.
     auto plan = readMatrixPlan(fields);
     if (!plan)
-        return Error{plan.error()};
+        return plan.failure();
     if (plan->firstDistributor < 1 || plan->firstDistributor > MaxFirstDistributor)
         return Refusal(NodeRules::violation(NodeField::Distributor, fields.firstDistributor,
                                             QStringLiteral("must be from 1 to 253")));
@@ -214,6 +214,6 @@ Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
         return Status::success();
     });
     if (!done)
-        return Error{done.error()};
+        return done.failure();
     return inserted;
 }

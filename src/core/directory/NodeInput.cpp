@@ -19,7 +19,7 @@ Result<Refusal> numberTaken(const DirectoryStore &store, int kind, const QString
         return Refusal();
     auto existing = store.nodeById(parentId + group);
     if (!existing)
-        return Error{existing.error()};
+        return existing.failure();
     if (!existing->has_value())
         return Refusal();
     const QString message = kind == NodeKind::Community ? DirectoryTexts::communityExists(group)
@@ -90,7 +90,7 @@ Result<CommunityFields> proposeCommunity(const DirectoryStore &store)
 {
     auto number = store.nextNumber(NodeKind::Community);
     if (!number)
-        return Error{number.error()};
+        return number.failure();
     return CommunityFields{QStringLiteral("Community ") + *number, *number};
 }
 
@@ -98,7 +98,7 @@ Result<BlockFields> proposeBlock(const DirectoryStore &store, const QString &com
 {
     auto number = store.nextNumber(NodeKind::Block, communityId);
     if (!number)
-        return Error{number.error()};
+        return number.failure();
     return BlockFields{QStringLiteral("Block  ") + *number, *number, QStringLiteral("64"), Zero};
 }
 
@@ -106,10 +106,10 @@ Result<IndoorPhoneFields> proposeIndoorPhone(const DirectoryStore &store, const 
 {
     auto number = store.nextNumber(NodeKind::IndoorPhone, block.Id);
     if (!number)
-        return Error{number.error()};
+        return number.failure();
     auto port = store.nextFreePort(block.Id);
     if (!port)
-        return Error{port.error()};
+        return port.failure();
     IndoorPhoneFields fields;
     fields.roomNumber = *number;
     fields.floor = One;
@@ -161,7 +161,7 @@ Result<Refusal> checkBlock(const DirectoryStore &store, const QString &community
     if (!editedId.isEmpty()) {
         const auto phones = store.children(editedId, NodeKind::IndoorPhone);
         if (!phones)
-            return Error{phones.error()};
+            return phones.failure();
         const BlockFloors floors{*toInteger(fields.up), *toInteger(fields.down)};
         if (Refusal refused = NodeRules::floorsHoldPhones(floors, *phones))
             return refused;
@@ -182,7 +182,7 @@ Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blo
 {
     const auto roster = BlockRoster::load(store, blockId);
     if (!roster)
-        return Error{roster.error()};
+        return roster.failure();
     return roster->firstViolation(indoorPhoneValues(blockId, fields), editedId);
 }
 

@@ -287,7 +287,7 @@ Result<Globals> readGlobals(const QByteArray &bytes, const Record &bof)
     while (true) {
         auto next = recordAt(bytes, at);
         if (!next)
-            return Error{next.error()};
+            return next.failure();
         if (!next->has_value())
             return damaged(QStringLiteral("the workbook ends before its sheets"));
         const Record record = **next;
@@ -314,7 +314,7 @@ Result<Globals> readGlobals(const QByteArray &bytes, const Record &bof)
     if (!sst.isEmpty()) {
         auto strings = sharedStrings(sst);
         if (!strings)
-            return Error{strings.error()};
+            return strings.failure();
         globals.shared = std::move(*strings);
     }
     return globals;
@@ -333,7 +333,7 @@ Result<Worksheet> readSheet(const QByteArray &bytes, const Record &bof, const Gl
     while (true) {
         auto next = recordAt(bytes, at);
         if (!next)
-            return Error{next.error()};
+            return next.failure();
         // Without its end the sheet may lack rows: a write that failed midway.
         if (!next->has_value())
             return damaged(QStringLiteral("it ends before the end of the sheet"));
@@ -403,7 +403,7 @@ Result<Worksheet> readSheet(const QByteArray &bytes, const Record &bof, const Gl
             break; // BLANK and every other record add no text
         }
         if (!cell)
-            return Error{cell.error()};
+            return cell.failure();
     }
 }
 
@@ -425,7 +425,7 @@ Result<std::optional<Worksheet>> readBiffWorkbook(const QByteArray &bytes)
     const Record bof = **first;
     auto asOptional = [](Result<Worksheet> sheet) -> Result<std::optional<Worksheet>> {
         if (!sheet)
-            return Error{sheet.error()};
+            return sheet.failure();
         return std::optional<Worksheet>(std::move(sheet.value()));
     };
     if (bof.size() < 4 || bof.u16(2) != Biff::WorkbookGlobals)
@@ -433,7 +433,7 @@ Result<std::optional<Worksheet>> readBiffWorkbook(const QByteArray &bytes)
 
     auto globals = readGlobals(bytes, bof);
     if (!globals)
-        return Error{globals.error()};
+        return globals.failure();
     if (!globals->firstSheet)
         return std::optional<Worksheet>();
     auto sheetBof = recordAt(bytes, *globals->firstSheet);

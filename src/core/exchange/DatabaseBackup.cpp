@@ -146,11 +146,11 @@ Result<QString> backupDatabase(const QString &databaseFile, const QString &folde
     const QString name = backupFileName(moment);
     auto target = prepareTarget(folder, name);
     if (!target)
-        return Error{target.error()};
+        return target.failure();
     if (prepared)
         *prepared = true;
     if (Status copied = copyDatabase(databaseFile, *target); !copied)
-        return Error{copied.error()};
+        return copied.failure();
     return name;
 }
 
@@ -227,7 +227,7 @@ Result<QString> restoreDatabase(DirectoryStore &store, const QString &databaseFi
             QStringLiteral("Cannot put the backup in place of %1.").arg(native(databaseFile))};
     }
     if (Status reopened = store.open(databaseFile); !reopened)
-        return Error{reopened.error()};
+        return reopened.failure();
     return safety;
 }
 

@@ -196,7 +196,7 @@ Result<std::optional<Worksheet>> readBytes(const QString &fileName, const QByteA
     if (fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
         auto sheet = readCsv(bytes);
         if (!sheet)
-            return Error{sheet.error()};
+            return sheet.failure();
         return std::optional<Worksheet>(std::move(sheet.value()));
     }
     return Error{};

@@ -388,6 +388,6 @@ Result<std::optional<Worksheet>> readXlsxWorkbook(const QByteArray &bytes)
     }
     auto sheet = readXlsxSheet(std::get<QByteArray>(sheetBytes), shared);
     if (!sheet)
-        return Error{sheet.error()};
+        return sheet.failure();
     return std::optional<Worksheet>(std::move(sheet.value()));
 }

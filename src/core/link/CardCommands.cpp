@@ -84,6 +84,6 @@ Result<QString> decodeCardReport(const QByteArray &payload)
         return Error{QStringLiteral("The card report is too short")};
     auto message = DecodeCardMessage(toHexText(payload.mid(1)));
     if (!message)
-        return Error{message.error()};
+        return message.failure();
     return message->cardNumber;
 }

@@ -81,7 +81,7 @@ Result<CheckedRecord> checkRecord(const IndoorPhoneRecord &record)
         return Error{QStringLiteral("The ring type \"%1\" is not valid").arg(record.ring)};
     auto floor = encodeFloor(record.floor);
     if (!floor)
-        return Error{floor.error()};
+        return floor.failure();
     return CheckedRecord{record.room, password, ring, *floor};
 }
 
@@ -139,7 +139,7 @@ Result<QString> longRecordRequest(const QString &stationCode, const IndoorPhoneR
         return Error{QStringLiteral("The host name \"%1\" does not fit").arg(record.hostName)};
     auto checked = checkRecord(record);
     if (!checked)
-        return Error{checked.error()};
+        return checked.failure();
     if (recordIndex < 0 || recordIndex > 0xFFFF)
         return Error{QStringLiteral("The record index %1 is out of range").arg(recordIndex)};
     return directoryRequest(stationCode, DoorFunction::DownloadLong) + *name + checked->room +
@@ -161,7 +161,7 @@ Result<QString> shortRecordRequest(const QString &stationNumber, const IndoorPho
 {
     auto checked = checkRecord(record);
     if (!checked)
-        return Error{checked.error()};
+        return checked.failure();
     return hex2(DoorCode::ShortRecord) + stationNumber + checked->room + hex2(record.distributor) +
            hex2(record.port) + checked->ring + checked->password + hex2(checked->floor);
 }
@@ -217,7 +217,7 @@ Result<ReadBackRecord> decodeRecordReply(const QString &replyHex)
 {
     auto bytes = fromHexText(replyHex);
     if (!bytes)
-        return Error{bytes.error()};
+        return bytes.failure();
     if (bytes->size() < RecordSize)
         return Error{QStringLiteral("The record reply is too short")};
 

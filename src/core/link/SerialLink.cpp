@@ -44,8 +44,9 @@ void InboundPath::MsgDataProcess(const QByteArray &payload)
         return;
 
     ++m_ackCounter;
+    // A lost acknowledgement is not fatal: the door station sends its frame again.
     if (m_write)
-        m_write(acknowledgementFrame(code, m_ackCounter)); // a lost acknowledgement is not fatal
+        (void)m_write(acknowledgementFrame(code, m_ackCounter));
 
     if (!m_receivers)
         return;

@@ -115,7 +115,7 @@ Result<QByteArray> BuildFrame(const QString &hexPayload)
     using namespace FrameLayout;
     auto payload = fromHexText(hexPayload);
     if (!payload)
-        return Error{payload.error()};
+        return payload.failure();
     if (payload->size() > MaxPayload)
         return Error{QStringLiteral("A payload of %1 bytes does not fit a frame (255 at most)")
                          .arg(payload->size())};
@@ -173,7 +173,7 @@ Result<CardMessage> DecodeCardMessage(const QString &hex)
         return Error{QStringLiteral("The card message is too short")};
     auto bytes = fromHexText(hex.left(12));
     if (!bytes)
-        return Error{bytes.error()};
+        return bytes.failure();
 
     auto codePair = [](const QString &pair) {
         const QChar second = pair[1];
@@ -219,7 +219,7 @@ Result<FloorFlags> UnpackFloorBits(const QString &hex)
     const QString padded = PadLeft(hex, 18);
     auto bytes = fromHexText(padded.left(18));
     if (!bytes)
-        return Error{bytes.error()};
+        return bytes.failure();
     FloorFlags flags{};
     for (int j = 0; j < 9; ++j) {
         const quint8 b = static_cast<quint8>(bytes->at(j));

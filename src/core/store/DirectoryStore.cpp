@@ -194,7 +194,7 @@ Status DirectoryStore::createSchema()
     Status made = inTransaction([this]() -> Status {
         for (const QString &statement : SchemaStatements) {
             if (auto done = run(statement); !done)
-                return Error{done.error()};
+                return done.failure();
         }
         return Status::success();
     });
@@ -267,11 +267,12 @@ Status DirectoryStore::inTransaction(const std::function<Status()> &work)
         return notOpen();
     const QString savepoint = QStringLiteral("unit%1").arg(m_transactionDepth + 1);
     if (auto begun = run(QStringLiteral("SAVEPOINT ") + savepoint); !begun)
-        return Error{begun.error()};
+        return begun.failure();
 
+    // Undoing cannot fail in a way the caller could mend: its own failure is what it reports.
     auto undo = [&] {
-        run(QStringLiteral("ROLLBACK TO ") + savepoint);
-        run(QStringLiteral("RELEASE ") + savepoint);
+        (void)run(QStringLiteral("ROLLBACK TO ") + savepoint);
+        (void)run(QStringLiteral("RELEASE ") + savepoint);
     };
     ++m_transactionDepth;
     Status outcome;
@@ -288,7 +289,7 @@ Status DirectoryStore::inTransaction(const std::function<Status()> &work)
         auto kept = run(QStringLiteral("RELEASE ") + savepoint);
         if (kept)
             return outcome;
-        outcome = Error{kept.error()};
+        outcome = kept.failure();
     }
     undo();
     return outcome;
@@ -314,7 +315,7 @@ Result<QList<NodeRow>> DirectoryStore::nodeRows(const QString &statement,
 {
     auto query = run(statement, values);
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     QList<NodeRow> rows;
     while (query.value().next())
         rows.append(nodeFrom(*query));
@@ -328,7 +329,7 @@ Result<QList<CardRow>> DirectoryStore::cardRows(const QString &statement,
 {
     auto query = run(statement, values);
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     QList<CardRow> rows;
     while (query.value().next())
         rows.append(cardFrom(*query));
@@ -341,7 +342,7 @@ Result<bool> DirectoryStore::anyRow(const QString &statement, const QVariantList
 {
     auto query = run(QStringLiteral("SELECT EXISTS (%1)").arg(statement), values);
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     if (!query.value().next())
         return Error{engineMessage(query->lastError())};
     return query->value(0).toBool();
@@ -351,7 +352,7 @@ Result<int> DirectoryStore::count(const QString &statement, const QVariantList &
 {
     auto query = run(QStringLiteral("SELECT count(*) FROM (%1)").arg(statement), values);
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     if (!query.value().next())
         return Error{engineMessage(query->lastError())};
     return query->value(0).toInt();
@@ -375,7 +376,7 @@ Result<std::optional<NodeRow>> DirectoryStore::nodeById(const QString &id) const
 {
     auto rows = nodeRows(SelectNode + QStringLiteral("WHERE Id = ?"), {id});
     if (!rows)
-        return Error{rows.error()};
+        return rows.failure();
     if (rows->isEmpty())
         return std::optional<NodeRow>();
     return std::optional<NodeRow>(rows->first());
@@ -385,7 +386,7 @@ Result<DirectoryTree> DirectoryStore::readTree() const
 {
     auto query = run(SelectNode + QStringLiteral("ORDER BY Id"));
     if (!query)
-        return Error{query.error()};
+        return query.failure();
 
     // In Id order every node whose Id begins another's comes before it, and the nodes whose
     // Ids begin the current row's form a chain: keep that chain of open communities and
@@ -440,17 +441,17 @@ Result<DirectoryTree> DirectoryStore::readTreeByLevels() const
 {
     auto communityRows = communities();
     if (!communityRows)
-        return Error{communityRows.error()};
+        return communityRows.failure();
     DirectoryTree tree;
     for (NodeRow &communityRow : communityRows.value()) {
         CommunityNode community{std::move(communityRow), {}};
         auto blockRows = children(community.row.Id, NodeKind::Block);
         if (!blockRows)
-            return Error{blockRows.error()};
+            return blockRows.failure();
         for (NodeRow &blockRow : blockRows.value()) {
             auto phones = children(blockRow.Id, NodeKind::IndoorPhone);
             if (!phones)
-                return Error{phones.error()};
+                return phones.failure();
             community.blocks.append(BlockNode{std::move(blockRow), std::move(phones.value())});
         }
         tree.communities.append(std::move(community));
@@ -469,7 +470,7 @@ Result<QString> DirectoryStore::nextNumber(int kind, const QString &parentId) co
     statement += QStringLiteral(" ORDER BY EquipNum DESC LIMIT 1");
     auto query = run(statement, values);
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     if (!query.value().next()) {
         if (query->lastError().isValid())
             return Error{engineMessage(query->lastError())};
@@ -487,7 +488,7 @@ Result<DistributorPort> DirectoryStore::nextFreePort(const QString &blockId) con
                 LikeEscape + QStringLiteral(" ORDER BY MacNO DESC, MacPort DESC LIMIT 1"),
             {startsWith(blockId)});
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     if (!query.value().next()) {
         if (query->lastError().isValid())
             return Error{engineMessage(query->lastError())};
@@ -510,7 +511,7 @@ Result<DistributorPort> DirectoryStore::firstFreePort(const QString &blockId) co
                          LikeEscape,
                      {startsWith(blockId)});
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     QSet<int> used;
     while (query.value().next())
         used.insert(query->value(0).toInt() * (NodeLimits::MaxPort + 1) + query->value(1).toInt());
@@ -536,7 +537,7 @@ Status DirectoryStore::insertNode(const NodeRow &node)
             {node.Id, node.EquipNum, node.type, node.cn_name, node.Username, bindText(node.MacNO),
              bindText(node.MacPort), node.pwd, bindText(node.ring), bindText(node.upfloor),
              bindText(node.downfloor)});
-    return done ? Status::success() : Status(Error{done.error()});
+    return done ? Status::success() : Status(done.failure());
 }
 
 Status DirectoryStore::insertNodeWithDefaultDownfloor(const NodeRow &node)
@@ -547,7 +548,7 @@ Status DirectoryStore::insertNodeWithDefaultDownfloor(const NodeRow &node)
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {node.Id, node.EquipNum, node.type, node.cn_name, node.Username, bindText(node.MacNO),
              bindText(node.MacPort), node.pwd, bindText(node.ring), bindText(node.upfloor)});
-    return done ? Status::success() : Status(Error{done.error()});
+    return done ? Status::success() : Status(done.failure());
 }
 
 Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
@@ -576,7 +577,7 @@ Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
     return inTransaction([&]() -> Status {
         auto changed = run(statement, values);
         if (!changed)
-            return Error{changed.error()};
+            return changed.failure();
         if (changed->numRowsAffected() == 0)
             return Error{QStringLiteral("There is no node with the Id %1.").arg(oldId)};
         if (node.Id == oldId)
@@ -591,7 +592,7 @@ Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
                         LikeEscape,
                     {node.Id, keepFrom, startsWith(oldId)});
             if (!moved)
-                return Error{moved.error()};
+                return moved.failure();
         }
         // Cards belong to indoor phones by Id; without this they would lose their phone, and a
         // phone made later under the old Id would take them over.
@@ -604,7 +605,7 @@ Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
                           LikeEscape,
                       {node.Id, keepFrom, startsWith(oldId)});
         if (!cards)
-            return Error{cards.error()};
+            return cards.failure();
         return Status::success();
     });
 }
@@ -624,7 +625,7 @@ Result<SubtreeCount> DirectoryStore::countBelow(const QString &id) const
                          LikeEscape + QStringLiteral(" AND Id <> ?"),
                      {startsWith(id), id});
     if (!nodes)
-        return Error{nodes.error()};
+        return nodes.failure();
     if (!nodes.value().next())
         return Error{engineMessage(nodes->lastError())};
     SubtreeCount below;
@@ -633,7 +634,7 @@ Result<SubtreeCount> DirectoryStore::countBelow(const QString &id) const
     auto cards = count(QStringLiteral("SELECT 1 FROM Tcard WHERE owner LIKE ?") + LikeEscape,
                        {startsWith(id)});
     if (!cards)
-        return Error{cards.error()};
+        return cards.failure();
     below.cards = *cards;
     return below;
 }
@@ -644,18 +645,18 @@ Result<SubtreeCount> DirectoryStore::deleteNode(const QString &id)
     const Status done = inTransaction([&]() -> Status {
         auto below = countBelow(id);
         if (!below)
-            return Error{below.error()};
+            return below.failure();
         gone = *below;
         auto cards = run(QStringLiteral("DELETE FROM Tcard WHERE owner LIKE ?") + LikeEscape,
                          {startsWith(id)});
         if (!cards)
-            return Error{cards.error()};
+            return cards.failure();
         auto nodes = run(QStringLiteral("DELETE FROM Tusers WHERE Id LIKE ?") + LikeEscape,
                          {startsWith(id)});
-        return nodes ? Status::success() : Status(Error{nodes.error()});
+        return nodes ? Status::success() : Status(nodes.failure());
     });
     if (!done)
-        return Error{done.error()};
+        return done.failure();
     return gone;
 }
 
@@ -664,7 +665,7 @@ Status DirectoryStore::replaceIndoorPhone(const NodeRow &phone)
     return inTransaction([&]() -> Status {
         auto removed = run(QStringLiteral("DELETE FROM Tusers WHERE Id = ?"), {phone.Id});
         if (!removed)
-            return Error{removed.error()};
+            return removed.failure();
         return insertNodeWithDefaultDownfloor(phone);
     });
 }
@@ -674,7 +675,7 @@ Result<int> DirectoryStore::deleteChildren(const QString &parentId, int kind)
     auto done = run(QStringLiteral("DELETE FROM Tusers WHERE type = ? AND Id LIKE ?") + LikeEscape,
                     {kind, startsWith(parentId)});
     if (!done)
-        return Error{done.error()};
+        return done.failure();
     return done->numRowsAffected();
 }
 
@@ -738,7 +739,7 @@ Result<ExportTable> DirectoryStore::exportRows(const QString &blockId) const
                 LikeEscape + QStringLiteral(" ORDER BY EquipNum"),
             {startsWith(blockId)});
     if (!query)
-        return Error{query.error()};
+        return query.failure();
     ExportTable table;
     table.titles = {QStringLiteral("indoorphone"), QStringLiteral("Username"),
                     QStringLiteral("Floor"),       QStringLiteral("MacNO"),
@@ -761,7 +762,7 @@ Result<std::optional<CardRow>> DirectoryStore::cardByNumber(const QString &cardN
 {
     auto rows = cardRows(SelectCard + QStringLiteral("WHERE cardnumber = ?"), {cardNumber});
     if (!rows)
-        return Error{rows.error()};
+        return rows.failure();
     if (rows->isEmpty())
         return std::optional<CardRow>();
     return std::optional<CardRow>(rows->first());
@@ -783,7 +784,7 @@ Status DirectoryStore::insertCard(const CardRow &card)
 {
     auto done = run(QStringLiteral("INSERT INTO Tcard (cardnumber, owner, lift) VALUES (?, ?, ?)"),
                     {card.cardnumber, card.owner, card.lift});
-    return done ? Status::success() : Status(Error{done.error()});
+    return done ? Status::success() : Status(done.failure());
 }
 
 Status DirectoryStore::updateCard(const CardRow &card)
@@ -791,7 +792,7 @@ Status DirectoryStore::updateCard(const CardRow &card)
     auto done = run(QStringLiteral("UPDATE Tcard SET owner = ?, lift = ? WHERE cardnumber = ?"),
                     {card.owner, card.lift, card.cardnumber});
     if (!done)
-        return Error{done.error()};
+        return done.failure();
     if (done->numRowsAffected() == 0)
         return Error{QStringLiteral("There is no card %1.").arg(card.cardnumber)};
     return Status::success();
@@ -800,5 +801,5 @@ Status DirectoryStore::updateCard(const CardRow &card)
 Status DirectoryStore::deleteCard(const QString &cardNumber)
 {
     auto done = run(QStringLiteral("DELETE FROM Tcard WHERE cardnumber = ?"), {cardNumber});
-    return done ? Status::success() : Status(Error{done.error()});
+    return done ? Status::success() : Status(done.failure());
 }

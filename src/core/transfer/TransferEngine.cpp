@@ -166,7 +166,7 @@ Status TransferEngine::totalAnswered(int total)
     // is silent leaves the block as it was.
     if (m_clearBlock) {
         if (const Result<int> removed = m_store->deleteIndoorPhones(m_blockId); !removed)
-            return Error{removed.error()};
+            return removed.failure();
         m_clearBlock = false; // a resumed run does not remove what it read since
     }
     m_jobs.clear();
@@ -457,7 +457,7 @@ bool TransferEngine::write(const QString &hex, const QString &meaning)
     Status written = frame
                          ? (m_write ? m_write(*frame)
                                     : Status(Error{QStringLiteral("No line to the door station")}))
-                         : Status(Error{frame.error()});
+                         : Status(frame.failure());
     if (!written) {
         lineFailed(written.error());
         return false;

@@ -22,7 +22,7 @@ Result<QList<TIndoorPhoneItem>> downloadJobs(const DirectoryStore &store, const 
 {
     auto rows = store.indoorPhonesByHostName(nodeId);
     if (!rows)
-        return Error{rows.error()};
+        return rows.failure();
     QList<TIndoorPhoneItem> jobs;
     jobs.reserve(rows->size());
     for (const NodeRow &row : *rows)
@@ -65,7 +65,7 @@ Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
     const NodeRow row = readBackRow(blockId, record);
     const auto roster = BlockRoster::load(store, blockId);
     if (!roster)
-        return Error{roster.error()};
+        return roster.failure();
     // The record takes the place of the phone with the same room, and is checked as that
     // phone would be.
     if (const Refusal broken = roster->firstViolation(row, row.Id))

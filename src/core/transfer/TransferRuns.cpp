@@ -130,7 +130,7 @@ TransferStep recordStep(const QString &stationCode, int job, int recordIndex, in
     step.answered = [&store, blockId](const QString &hex, TransferJob *read) -> Status {
         const Result<ReadBackRecord> record = decodeRecordReply(hex);
         if (!record)
-            return Error{record.error()};
+            return record.failure();
         read->room = record->room;
         read->hostName = record->hostName;
         // A record that cannot be stored is not in the directory: it counts as failed.
