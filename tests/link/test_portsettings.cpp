@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(loadPortSettings(dir.filePath("absent.ini"), current), current);
     }
 
+    // The section is updated key by key: what the program does not know stays, in its place.
+    void savingKeepsTheRestOfTheFile()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("portset.ini");
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("; written by the site engineer\r\n[other]\r\nkey=1\r\n\r\n[CPORTGLJ]\r\n"
+                   "parity=Even\r\nPort=COM7\r\nVendorSetting=x\r\n\r\n[last]\r\na=b\r\n");
+        file.close();
+        PortSettings settings;
+        settings.port = "/dev/pts/9";
+        settings.parity = "Odd";
+        QVERIFY(savePortSettings(ini, settings, false).ok());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QString("; written by the site engineer\r\n[other]\r\nkey=1\r\n\r\n"
+                         "[CPORTGLJ]\r\nparity=Odd\r\nPort=COM7\r\nVendorSetting=x\r\n"
+                         "BaudRate=9600\r\nStopBits=1\r\nDataBits=8\r\nFlowControl=Custom\r\n"
+                         "\r\n[last]\r\na=b\r\n"));
+        file.close();
+        // With the port: it takes its place too.
+        QVERIFY(savePortSettings(ini, settings).ok());
+        QCOMPARE(loadPortSettings(ini).port, QString("/dev/pts/9"));
+    }
+
     void unwritableFileIsReported()
     {
         QTemporaryDir dir;

@@ -273,6 +273,32 @@ private slots:
         QCOMPARE(loadPortSettings(ini).port, QString("/dev/intercom-missing-b"));
     }
 
+    // The simulator's terminal is offered among the ports in their order, and Confirm stores
+    // everything but that port: the next real start opens the port of the file.
+    void simulatedPortIsNeverRemembered()
+    {
+        ScriptedPrompt prompt;
+        DoorStationSimulator simulator;
+        QVERIFY(simulator.open().ok());
+        SerialLink link(&router);
+        const QString ini = home.filePath("portset.ini");
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[cportGlj]\nPort=/dev/ttyUSB0\n");
+        file.close();
+        Tfrm_login login(link, ini, {"/dev/ttyS0", "/dev/zz"}, simulator.slavePath(), false);
+        QVERIFY(login.FormCreate());
+        QStringList offered;
+        for (int i = 0; i < login.ComBoxPort->count(); ++i)
+            offered << login.ComBoxPort->itemText(i);
+        QCOMPARE(offered, sortedPortNames({"/dev/ttyS0", "/dev/zz", simulator.slavePath()}));
+        QCOMPARE(login.ComBoxPort->currentText(), simulator.slavePath());
+        login.show();
+        login.Button1Click();
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(loadPortSettings(ini).port, QString("/dev/ttyUSB0"));
+    }
+
     void settingsThatCannotBeStoredAreReported()
     {
         ScriptedPrompt prompt;

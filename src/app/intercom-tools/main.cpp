@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
     }
 
     // The windows of the start, in their order; without any serial port the program ends.
-    Program program({parser.value(homeOption), port, availablePortNames()});
+    Program program(
+        {parser.value(homeOption), port, availablePortNames(), parser.isSet(simulateOption)});
     if (!program.start())
         return 1;
 

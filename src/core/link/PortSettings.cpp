@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSerialPortInfo>
 #include <QTextStream>
@@ -123,24 +124,89 @@ PortSettings loadPortSettings(const QString &iniPath, PortSettings current)
     return current;
 }
 
-Status savePortSettings(const QString &iniPath, const PortSettings &settings)
+namespace {
+
+// The keys of the section in their fixed order, with the values to write.
+QList<std::pair<QString, QString>> keysOf(const PortSettings &settings, bool withPort)
 {
-    QString text = QStringLiteral("[%1]\n").arg(PortSettingsSection);
-    auto key = [&](const QString &name, const QString &value) {
-        text += name + u'=' + value + u'\n';
-    };
-    key(QStringLiteral("Port"), settings.port);
-    key(QStringLiteral("BaudRate"), settings.baudRate);
+    QList<std::pair<QString, QString>> keys;
+    if (withPort)
+        keys.append({QStringLiteral("Port"), settings.port});
+    keys.append({QStringLiteral("BaudRate"), settings.baudRate});
     if (settings.baudRate == QStringLiteral("Custom"))
-        key(QStringLiteral("CustomBaudRate"), QString::number(settings.customBaudRate));
-    key(QStringLiteral("StopBits"), settings.stopBits);
-    key(QStringLiteral("DataBits"), settings.dataBits);
-    key(QStringLiteral("Parity"), settings.parity);
-    key(QStringLiteral("FlowControl"), settings.flowControl);
+        keys.append({QStringLiteral("CustomBaudRate"), QString::number(settings.customBaudRate)});
+    keys.append({QStringLiteral("StopBits"), settings.stopBits});
+    keys.append({QStringLiteral("DataBits"), settings.dataBits});
+    keys.append({QStringLiteral("Parity"), settings.parity});
+    keys.append({QStringLiteral("FlowControl"), settings.flowControl});
+    return keys;
+}
+
+bool isSectionLine(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    return trimmed.startsWith(u'[') && trimmed.endsWith(u']');
+}
+
+} // namespace
+
+Status savePortSettings(const QString &iniPath, const PortSettings &settings, bool withPort)
+{
+    // The file as it is: other sections, comments and keys the program does not know stay.
+    QStringList lines;
+    QString lineEnd = QStringLiteral("\n");
+    if (QFile existing(iniPath); existing.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(existing.readAll());
+        if (text.contains(QStringLiteral("\r\n")))
+            lineEnd = QStringLiteral("\r\n");
+        lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+    }
+
+    qsizetype start = -1; // the section's header line
+    for (qsizetype i = 0; i < lines.size() && start < 0; ++i) {
+        if (isSectionLine(lines[i]) &&
+            lines[i].trimmed()
+                    .mid(1, lines[i].trimmed().size() - 2)
+                    .trimmed()
+                    .compare(PortSettingsSection, Qt::CaseInsensitive) == 0)
+            start = i;
+    }
+    if (start < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << QStringLiteral("[%1]").arg(PortSettingsSection);
+        start = lines.size() - 1;
+    }
+    qsizetype end = start + 1; // after the section's last line
+    while (end < lines.size() && !isSectionLine(lines[end]))
+        ++end;
+    // New keys go after the section's last key, before the blank lines that end it.
+    qsizetype insertAt = end;
+    while (insertAt > start + 1 && lines[insertAt - 1].trimmed().isEmpty())
+        --insertAt;
+
+    for (const auto &[name, value] : keysOf(settings, withPort)) {
+        bool found = false;
+        for (qsizetype i = start + 1; i < end; ++i) {
+            const QString line = lines[i].trimmed();
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0 || line.startsWith(u';') ||
+                line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            lines[i] = line.left(eq).trimmed() + u'=' + value;
+            found = true;
+        }
+        if (!found) {
+            lines.insert(insertAt++, name + u'=' + value);
+            ++end;
+        }
+    }
 
     QSaveFile file(iniPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write((lines.join(lineEnd) + lineEnd).toUtf8()) < 0 || !file.commit())
         return Error{QStringLiteral("Failed to store settings")};
     return Status::success();
 }

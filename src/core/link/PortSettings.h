@@ -33,8 +33,11 @@ inline const QString PortSettingsSection = QStringLiteral("cportGlj");
 // unrecognised value takes the key's default. A missing file returns current.
 PortSettings loadPortSettings(const QString &iniPath, PortSettings current = {});
 
-// Writes the section with its keys in their fixed order.
-Status savePortSettings(const QString &iniPath, const PortSettings &settings);
+// Writes the section's keys, one by one: a key there takes its new value where it stands, a key
+// missing is added in the fixed order; other sections, comments and unknown keys stay as they
+// are. withPort false leaves the port as the file has it (a simulator's terminal is no port to
+// remember).
+Status savePortSettings(const QString &iniPath, const PortSettings &settings, bool withPort = true);
 
 // The serial ports the system reports, sorted as text without regard to case.
 QStringList availablePortNames();

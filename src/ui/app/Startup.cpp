@@ -22,7 +22,7 @@ bool Program::start()
     m_created << m_main->objectName();
 
     m_login = new Tfrm_login(m_link, m_folder.portSettingsFile(), m_options.portNames,
-                             m_options.port, m_main.get());
+                             m_options.port, !m_options.simulated, m_main.get());
     m_created << m_login->objectName();
     if (!m_login->FormCreate())
         return false;

@@ -16,9 +16,10 @@ class Tfrm_equipeach;
 
 struct StartupOptions
 {
-    QString home;          // replaces the program folder (empty: the program's own)
-    QString port;          // replaces the port of portset.ini (empty: the file's)
-    QStringList portNames; // the serial ports of the machine
+    QString home;           // replaces the program folder (empty: the program's own)
+    QString port;           // replaces the port of portset.ini (empty: the file's)
+    QStringList portNames;  // the serial ports of the machine
+    bool simulated = false; // the port is a simulator's terminal: never remembered
 };
 
 class Program

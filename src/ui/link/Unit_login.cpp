@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 
 Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
-                       QString portOverride, QWidget *parent)
+                       QString portOverride, bool rememberPort, QWidget *parent)
     : QDialog(parent), m_link(link), m_settingsFile(std::move(settingsFile)),
-      m_portNames(std::move(portNames)), m_portOverride(std::move(portOverride))
+      m_portNames(std::move(portNames)), m_portOverride(std::move(portOverride)),
+      m_rememberPort(rememberPort)
 {
     setObjectName(QStringLiteral("frm_login"));
     setWindowTitle(QStringLiteral("COM Setting"));
@@ -51,8 +52,9 @@ Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portN
 
 bool Tfrm_login::FormCreate()
 {
+    // A port given on the command line is offered among the others, in their order.
     if (!m_portOverride.isEmpty() && !m_portNames.contains(m_portOverride))
-        m_portNames.append(m_portOverride);
+        m_portNames = sortedPortNames(m_portNames + QStringList{m_portOverride});
     if (m_portNames.isEmpty()) {
         prompt().message(nullptr, NoSerialPortMessage);
         return false;
@@ -84,7 +86,7 @@ void Tfrm_login::Button1Click()
     if (!opened)
         prompt().message(this, PortUnavailableMessage);
     // The choice is remembered even when the port cannot be opened now.
-    const Status saved = savePortSettings(m_settingsFile, m_settings);
+    const Status saved = savePortSettings(m_settingsFile, m_settings, m_rememberPort);
     if (!saved)
         prompt().errorReport(this, saved.error());
     if (opened)

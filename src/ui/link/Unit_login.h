@@ -19,10 +19,11 @@ class Tfrm_login : public QDialog
     Q_OBJECT
 
 public:
-    // portNames: the ports to offer; settingsFile: portset.ini of the program folder;
-    // portOverride: a port given on the command line, used instead of the file's.
+    // portNames: the ports to offer; settingsFile: portset.ini of the home folder;
+    // portOverride: a port given on the command line, used instead of the file's;
+    // rememberPort: whether Confirm stores the chosen port (not a simulator's terminal).
     Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
-               QString portOverride = {}, QWidget *parent = nullptr);
+               QString portOverride = {}, bool rememberPort = true, QWidget *parent = nullptr);
 
     // Loads the settings and opens the port. False when the machine has no serial port:
     // the message has been shown and the program must end.
@@ -43,5 +44,6 @@ private:
     QString m_settingsFile;
     QStringList m_portNames;
     QString m_portOverride;
+    bool m_rememberPort = true;
     PortSettings m_settings;
 };
