@@ -96,8 +96,11 @@ class TestExchangeWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QDir(home.path()).mkpath("image");
+        // The picture comes with the program, whatever the home folder.
+        QVERIFY(QDir().mkpath(QFileInfo(folder.loadingPicture()).absolutePath()));
+        QFile::remove(folder.loadingPicture());
         QVERIFY(QFile::copy(INTERCOM_LOADING_GIF, folder.loadingPicture()));
+        QVERIFY(!folder.loadingPicture().startsWith(home.path()));
     }
 
     void init()

@@ -232,7 +232,9 @@ private slots:
         QSignalSpy asked(&window, &Tfrm_main::helpRequested);
         window.help2Click(); // a missing manual shows nothing of the program's own
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0][0].toString(), QDir(home.path()).filePath("help/help.pdf"));
+        // The manual comes with the program, not with the home folder.
+        QCOMPARE(asked[0][0].toString(),
+                 QDir(QCoreApplication::applicationDirPath()).filePath("help/help.pdf"));
     }
 
     void routingFindsWindowsByClassName()

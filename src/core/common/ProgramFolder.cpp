@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 ProgramFolder::ProgramFolder(const QString &home)
 {
@@ -24,14 +25,34 @@ QString ProgramFolder::databaseFile() const
     return databaseFolder() + QStringLiteral("indoorphone.mdb");
 }
 
+namespace {
+
+// A file that comes with the program: beside it (a build, a portable copy), or in the shared
+// data folder of an installation (bin/../share/intercom-tools/). The first of them that
+// exists; beside the program when none does.
+QString programFile(const QString &relative)
+{
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QStringList places = {program.filePath(relative),
+                                program.filePath(QStringLiteral("../share/intercom-tools/") +
+                                                 QFileInfo(relative).fileName())};
+    for (const QString &place : places) {
+        if (QFileInfo::exists(place))
+            return QDir::cleanPath(place);
+    }
+    return QDir::cleanPath(places.first());
+}
+
+} // namespace
+
 QString ProgramFolder::helpFile() const
 {
-    return m_path + QStringLiteral("help/help.pdf");
+    return programFile(QStringLiteral("help/help.pdf"));
 }
 
 QString ProgramFolder::loadingPicture() const
 {
-    return m_path + QStringLiteral("image/loading.gif");
+    return programFile(QStringLiteral("image/loading.gif"));
 }
 
 QString ProgramFolder::logFolder() const
