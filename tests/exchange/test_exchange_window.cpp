@@ -430,7 +430,11 @@ private slots:
                               : chosen == "text" ? textFile
                                                  : QString());
         backup.Button2Click();
-        QCOMPARE(prompt.shown, QStringList{shown});
+        // The program's message first, the reason beneath it.
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.first().section(u'\n', 0, 0), shown);
+        if (shown.endsWith("fail!"))
+            QVERIFY2(prompt.shown.first().contains(u'\n'), qPrintable(prompt.shown.first()));
 
         QStringList top;
         for (int i = 0; i < window->TreeView1->topLevelItemCount(); ++i)

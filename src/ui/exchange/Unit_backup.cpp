@@ -128,8 +128,8 @@ void Tfrm_backup::backup()
     QTimer::singleShot(BackupDelayMs, this, [this, source, target = *target, name] {
         const Status copied = DatabaseBackup::copyDatabase(source, target);
         setBusy(false);
-        prompt().message(this,
-                         copied ? ExchangeText::BackupSuccess.arg(name) : ExchangeText::BackupFail);
+        prompt().message(this, copied ? ExchangeText::BackupSuccess.arg(name)
+                                      : ExchangeText::BackupFail + u'\n' + copied.error());
     });
 }
 
@@ -142,7 +142,9 @@ void Tfrm_backup::recover()
     const auto restored = DatabaseBackup::restoreDatabase(
         m_main->store(), DatabaseFolder + QStringLiteral("indoorphone.mdb"), Edit1->text(),
         QDateTime::currentDateTime());
-    prompt().message(this, restored ? ExchangeText::RecoverSuccess : ExchangeText::RecoverFail);
+    // The program's words, and beneath them why.
+    prompt().message(this, restored ? ExchangeText::RecoverSuccess
+                                    : ExchangeText::RecoverFail + u'\n' + restored.error());
     // The whole tree as the database now stands, nothing selected.
     m_main->RefreshTreeView(QString());
     if (restored)
