@@ -5,6 +5,7 @@
 //
 // Prints one line: phones, milliseconds to the first painted tree, peak resident memory.
 
+#include "ui/app/AppContext.h"
 #include "ui/app/Startup.h"
 #include "ui/app/Unit_main.h"
 #include "ui/common/Prompt.h"
@@ -83,14 +84,14 @@ int main(int argc, char *argv[])
     SilentPrompt silent;
     setPrompt(&silent);
     // The port is one that cannot open: the benchmark measures the directory, not the line.
-    Program program({app.arguments().at(1),
-                     QStringLiteral("/dev/intercom-bench-none"),
-                     {QStringLiteral("/dev/intercom-bench-none")}});
+    AppContext context(app.arguments().at(1));
+    Program program(context, {QStringLiteral("/dev/intercom-bench-none"),
+                              {QStringLiteral("/dev/intercom-bench-none")}});
     if (!program.start())
         return 1;
     FirstPaint firstPaint;
     Tfrm_main &window = program.mainWindow();
-    window.TreeView1->viewport()->installEventFilter(&firstPaint);
+    window.directoryTree()->viewport()->installEventFilter(&firstPaint);
     window.show();
     while (!firstPaint.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
 
     QTextStream(stdout) << QStringLiteral(
                                "%1 phones: first painted tree after %2 ms, peak memory %3 MiB\n")
-                               .arg(countPhones(window.TreeView1))
+                               .arg(countPhones(window.directoryTree()))
                                .arg(elapsed)
                                .arg(peakResidentMiB(), 0, 'f', 1);
     return 0;

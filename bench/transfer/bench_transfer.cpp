@@ -15,7 +15,6 @@
 
 #include "core/link/SerialLink.h"
 #include "core/transfer/TransferEngine.h"
-#include "ui/link/WindowRouter.h"
 #include "ui/transfer/Unit_down.h"
 
 #include <QApplication>
@@ -100,7 +99,7 @@ bool overhead(int count, double scale)
                          [&](const QByteArray &bytes) { toolBytes += bytes.size(); });
         TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
                               TransferPacing(scale));
-        receivers.registerReceiver(ReceiverName::Transfer, &engine);
+        receivers.registerReceiver(ReceiverRole::TransferRun, &engine);
         int failed = 0;
         QObject::connect(&engine, &TransferEngine::jobEnded, [&](int job) {
             failed += engine.jobs().at(job).state != JobState::Succeeded;
@@ -147,13 +146,13 @@ bool responsiveness(int count, double scale)
     Peer peer;
     if (!peer.open())
         return false;
-    WindowRouter router;
-    SerialLink link(&router);
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
     if (Status opened = link.open(PortSettings{.port = peer.sim.slavePath()}); !opened) {
         out << "cannot open the line: " << opened.error() << Qt::endl;
         return false;
     }
-    Tfrm_down window(link, TransferPacing(scale));
+    Tfrm_down window({link, receivers, TransferPacing(scale), {}});
     if (Status set =
             window.engine().setDownload({QStringLiteral("000101"), phones(count), true, true});
         !set) {

@@ -73,7 +73,8 @@ class TestCardLogin : public QObject
 private slots:
     void init()
     {
-        registry.registerReceiver(ReceiverName::CardManager, &forwarder);
+        registry.registerReceiver(ReceiverRole::CardReplies, &forwarder);
+        registry.registerReceiver(ReceiverRole::CardReports, &forwarder);
         sim = std::make_unique<DoorStationSimulator>();
         QVERIFY(sim->open().ok());
         sim->setAcknowledge(true);

@@ -4,16 +4,16 @@
 
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
+#include "MainWindowParts.h"
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
 #include "core/cards/CardLogin.h"
 #include "core/link/SerialLink.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/cards/Unit_CardManage.h"
 #include "ui/cards/Unit_Selcardzjbh.h"
-#include "ui/link/WindowRouter.h"
-#include "ui/transfer/TransferCommands.h"
 #include "ui/transfer/Unit_down.h"
 
 #include <QApplication>
@@ -113,13 +113,12 @@ class TestCardWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> home;
-    WindowRouter router;
     std::unique_ptr<DoorStationSimulator> sim;
-    std::unique_ptr<SerialLink> link;
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Tfrm_main> main;
     std::unique_ptr<Tfrm_Cardmanage> window;
 
-    DirectoryStore &store() { return main->store(); }
+    DirectoryStore &store() { return context->store; }
 
     void select(const QString &id)
     {
@@ -189,8 +188,6 @@ class TestCardWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { TransferCommands::setPacingScale(Scale); }
-
     void init()
     {
         home = std::make_unique<QTemporaryDir>();
@@ -200,11 +197,12 @@ private slots:
         QVERIFY(sim->open().ok());
         sim->setAcknowledge(true);
         sim->addStation("000101");
-        link = std::make_unique<SerialLink>(&router);
-        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
-        main = std::make_unique<Tfrm_main>(folder, *link);
+        context = std::make_unique<AppContext>(home->path(), TransferPacing(Scale));
+        QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
+        main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
-        window = std::make_unique<Tfrm_Cardmanage>(main->store(), *link);
+        const TransferLine line{context->link, context->receivers, context->pacing, {}};
+        window = std::make_unique<Tfrm_Cardmanage>(context->store, line, context->cardLogin);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -213,7 +211,7 @@ private slots:
     {
         window.reset();
         main.reset();
-        link.reset();
+        context.reset();
         sim.reset();
         home.reset();
     }
@@ -341,7 +339,7 @@ private slots:
         QCOMPARE(window->statusPanel1->text(), QString("0000000123 Login succeed !"));
         QCOMPARE(window->Edit_card->text(), QString());
         QCOMPARE(window->Label4->text(), QString());
-        QCOMPARE(programCardLoginState().LastSavedCard, QString("0000000123"));
+        QCOMPARE(context->cardLogin.LastSavedCard, QString("0000000123"));
         QCOMPARE(listTexts(window->ListView1), QStringList{"0000000123"});
         QCOMPARE(ticked(*window), (QStringList{"-1", "1", "2"})); // the ticks stay
 
@@ -493,7 +491,7 @@ private slots:
         QFETCH(int, sends);
         sim->faults().cardStatus = quint8(cardStatus);
         sim->faults().dropReply.numbers = dropped;
-        const int sequence = nextLoginSequence(programCardLoginState().LoginSequence);
+        const int sequence = nextLoginSequence(context->cardLogin.LoginSequence);
         select(PhoneA2);
         editMode();
         window->Edit_card->setText("87654321");
@@ -529,7 +527,7 @@ private slots:
         ScriptedPrompt prompt;
         saveCard(PhoneA2, "87654321", {"1", "2", "3", "4"});
         const QString before = storedCard("0087654321");
-        const int sequence = nextLoginSequence(programCardLoginState().LoginSequence);
+        const int sequence = nextLoginSequence(context->cardLogin.LoginSequence);
         select(PhoneB1);
         editMode();
         QVERIFY(sim->sendCardReport(87654321, 0x21).ok());
@@ -570,14 +568,14 @@ private slots:
         QFETCH(QString, card);
         QFETCH(QString, message);
         ScriptedPrompt prompt;
-        const int sequence = programCardLoginState().LoginSequence;
+        const int sequence = context->cardLogin.LoginSequence;
         select(phone);
         editMode();
         window->Edit_card->setText(card);
         window->tbtn_down->click();
         QCOMPARE(prompt.shown, QStringList{message});
         QVERIFY(store().cardsBelow("0001")->isEmpty());
-        QCOMPARE(programCardLoginState().LoginSequence, sequence);
+        QCOMPARE(context->cardLogin.LoginSequence, sequence);
         QVERIFY(!window->RepeatTimer().isActive());
         QTest::qWait(50);
         QVERIFY(sim->requests().isEmpty());
@@ -604,7 +602,7 @@ private slots:
     {
         window.reset();
         QVERIFY(store().insertCard({"0000000042", PhoneA1, QString(18, u'0')}).ok());
-        const int first = nextLoginSequence(programCardLoginState().LoginSequence);
+        const int first = nextLoginSequence(context->cardLogin.LoginSequence);
         for (int i = 0; i < 2; ++i) {
             whenModalShown([](QDialog *dialog) {
                 auto *cards = qobject_cast<Tfrm_Cardmanage *>(dialog);
@@ -616,7 +614,7 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(cards->Label4->text(), QString("Login succeed !"),
                                           Timeout);
             });
-            main->cardmanage1Click();
+            runCommand(main.get(), "cardmanage1");
         }
         QCOMPARE(sim->requests().size(), 2);
         QCOMPARE(sequenceOf(sim->requests().at(0)), first);

@@ -1,12 +1,13 @@
 #include "DirectoryFixture.h"
+#include "MainWindowParts.h"
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
+#include "core/directory/DirectoryTexts.h"
 #include "core/directory/MatrixInput.h"
-#include "core/link/SerialLink.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/directory/DialogParts.h"
-#include "ui/directory/DirectoryCommands.h"
 #include "ui/directory/MatrixProgress.h"
 #include "ui/directory/TreeNodes.h"
 #include "ui/directory/Unit_addindoor.h"
@@ -14,7 +15,6 @@
 #include "ui/directory/Unit_equipment.h"
 #include "ui/directory/Unit_equipzj.h"
 #include "ui/directory/Unit_phonefloot.h"
-#include "ui/link/WindowRouter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,26 +50,36 @@ void retype(QLineEdit *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+// The floor picker of the single-input dialog that is open.
+Tfrm_phonefloot *floorPicker()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *picker = qobject_cast<Tfrm_phonefloot *>(window))
+            return picker;
+    }
+    qFatal("No floor picker");
+}
+
 QListWidgetItem *floorEntry(const QString &floor)
 {
-    const auto found = Frm_phonefloot->chklist->findItems(floor, Qt::MatchExactly);
+    const auto found = floorPicker()->chklist->findItems(floor, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
 }
 
 QStringList floorEntries()
 {
     QStringList entries;
-    for (int i = 0; i < Frm_phonefloot->chklist->count(); ++i)
-        entries << Frm_phonefloot->chklist->item(i)->text();
+    for (int i = 0; i < floorPicker()->chklist->count(); ++i)
+        entries << floorPicker()->chklist->item(i)->text();
     return entries;
 }
 
 QStringList tickedFloors()
 {
     QStringList ticked;
-    for (int i = 0; i < Frm_phonefloot->chklist->count(); ++i) {
-        if (Frm_phonefloot->chklist->item(i)->checkState() == Qt::Checked)
-            ticked << Frm_phonefloot->chklist->item(i)->text();
+    for (int i = 0; i < floorPicker()->chklist->count(); ++i) {
+        if (floorPicker()->chklist->item(i)->checkState() == Qt::Checked)
+            ticked << floorPicker()->chklist->item(i)->text();
     }
     return ticked;
 }
@@ -80,15 +90,14 @@ class TestDirectoryDialogs : public QObject
 {
     Q_OBJECT
 
-    WindowRouter router;
-    SerialLink link{&router};
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Tfrm_main> window;
     std::unique_ptr<ScriptedPrompt> prompt;
 
-    DirectoryStore &store() { return window->store(); }
-    QTreeWidget *tree() { return window->TreeView1; }
+    DirectoryStore &store() { return context->store; }
+    QTreeWidget *tree() { return mainTree(window.get()); }
     QTreeWidgetItem *item(const QString &id) { return findNodeItem(tree(), id); }
     NodeRow row(const QString &id)
     {
@@ -105,7 +114,7 @@ class TestDirectoryDialogs : public QObject
     void select(const QString &id)
     {
         window->RefreshTreeView(id);
-        QCOMPARE(window->SelectedNode.Id, id);
+        QCOMPARE(window->selectedNode().Id, id);
     }
     void addPhones(const QString &blockId, int from, int to)
     {
@@ -127,7 +136,8 @@ private slots:
         home = std::make_unique<QTemporaryDir>();
         folder = std::make_unique<ProgramFolder>(home->path());
         writeFixtureDirectory(*folder);
-        window = std::make_unique<Tfrm_main>(*folder, link);
+        context = std::make_unique<AppContext>(home->path());
+        window = std::make_unique<Tfrm_main>(*context);
         window->FormCreate();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -137,6 +147,7 @@ private slots:
     {
         prompt.reset();
         window.reset();
+        context.reset();
         folder.reset();
         home.reset();
     }
@@ -144,7 +155,7 @@ private slots:
     void addCommunity()
     {
         window->TreeView1ContextPopup(QPoint(5, tree()->viewport()->height() - 3));
-        window->PopupMenu1->close();
+        mainPart<QMenu>(window.get(), "PopupMenu1")->close();
         bool seen = false;
         whenModalShown([&](QDialog *shown) {
             auto *dialog = qobject_cast<Tfrm_equipment *>(shown);
@@ -158,7 +169,7 @@ private slots:
             click(dialog->Button1);
             QVERIFY(!dialog->isVisible());
         });
-        window->AreaClick();
+        runCommand(window.get(), "Area");
         QVERIFY(seen);
         QCOMPARE(prompt->shown, QStringList());
         QCOMPARE(row("0003"), (NodeRow{"0003", "0003", 0, "Hill Top", "Hill Top", "1", "1", "6824",
@@ -166,7 +177,7 @@ private slots:
         // Added last, without a rebuild and without selecting it.
         QCOMPARE(childTexts(tree()), (QStringList{"Green Park", "River Side", "Hill Top"}));
         QCOMPARE(nodeRecord(tree()->topLevelItem(2)).Id, QString("0003"));
-        QCOMPARE(window->SelectedNode.Id, QString());
+        QCOMPARE(window->selectedNode().Id, QString());
     }
 
     void addBlockRefusedUntilCorrect()
@@ -199,7 +210,7 @@ private slots:
             QCOMPARE(dialog->Edit_No->text(), QString("0007"));
             QVERIFY(!dialog->isVisible());
         });
-        window->Unit1Click();
+        runCommand(window.get(), "Unit1");
         QCOMPARE(prompt->shown, QStringList());
         const NodeRow added = row("00010007");
         QCOMPARE(added.EquipNum, QString("0007"));
@@ -232,23 +243,23 @@ private slots:
 
             // The picker offers the block's 2 floors below and 18 above, the current one ticked.
             click(dialog->Edit_floot);
-            QVERIFY(Frm_phonefloot && Frm_phonefloot->isVisible());
+            QVERIFY(floorPicker() && floorPicker()->isVisible());
             QCOMPARE(floorEntries().mid(0, 3), (QStringList{"-1", "-2", "1"}));
             QCOMPARE(floorEntries().size(), 20);
             QCOMPARE(tickedFloors(), QStringList{"1"});
-            QListWidget *list = Frm_phonefloot->chklist;
+            QListWidget *list = floorPicker()->chklist;
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualItemRect(floorEntry("-2")).center());
-            QVERIFY(!Frm_phonefloot->isVisible());
+            QVERIFY(!floorPicker()->isVisible());
             QCOMPARE(dialog->Edit_floot->text(), QString("-2"));
 
             // A click elsewhere in the dialog hides it and changes nothing.
             click(dialog->Edit_floot);
-            QVERIFY(Frm_phonefloot->isVisible());
+            QVERIFY(floorPicker()->isVisible());
             // Through the dialog's window, as the window system delivers a click.
             QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
                               dialog->password->mapTo(dialog, dialog->password->rect().center()));
-            QVERIFY(!Frm_phonefloot->isVisible());
+            QVERIFY(!floorPicker()->isVisible());
             QCOMPARE(dialog->Edit_floot->text(), QString("-2"));
 
             // Reopened, it shows the chosen floor ticked; Space on another entry takes that one.
@@ -256,14 +267,14 @@ private slots:
             QCOMPARE(tickedFloors(), QStringList{"-2"});
             list->setCurrentItem(floorEntry("5"));
             QTest::keyClick(list, Qt::Key_Space);
-            QVERIFY(!Frm_phonefloot->isVisible());
+            QVERIFY(!floorPicker()->isVisible());
             QCOMPARE(dialog->Edit_floot->text(), QString("5"));
 
             retype(dialog->room_number, "301");
             click(dialog->phone_ok);
             QVERIFY(!dialog->isVisible());
         });
-        window->IndoorphoneClick();
+        runCommand(window.get(), "Indoorphone");
         QCOMPARE(prompt->shown, QStringList());
         // The room is padded into a twelve-character Id.
         QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Tom", "1", "4",
@@ -286,13 +297,12 @@ private slots:
         QList<QStringList> offered;
         for (const auto &[blockId, columns] : blocks) {
             Tfrm_addindoor dialog(store(), blockId, {}, window.get());
-            FloorBlockId = blockId;
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             dialog.Edit_flootClick();
             offered << floorEntries();
             // Every floor in sight, in the block's number of columns.
-            QListWidget *list = Frm_phonefloot->chklist;
+            QListWidget *list = floorPicker()->chklist;
             QSet<int> lefts;
             for (int i = 0; i < list->count(); ++i) {
                 const QRect place = list->visualItemRect(list->item(i));
@@ -301,7 +311,7 @@ private slots:
             }
             QCOMPARE(lefts.size(), columns);
             QTest::keyClick(list, Qt::Key_Escape);
-            QVERIFY(!Frm_phonefloot->isVisible());
+            QVERIFY(!floorPicker()->isVisible());
             QCOMPARE(dialog.Edit_floot->text(), QString("1"));
         }
         QCOMPARE(offered[0].size(), 20);
@@ -335,7 +345,7 @@ private slots:
             }
         });
         closer.start();
-        window->IndoorphoneClick();
+        runCommand(window.get(), "Indoorphone");
         closer.stop();
         QCOMPARE(opened, opens ? QStringList{"frm_addindoor"} : QStringList());
         QCOMPARE(prompt->shown, opens ? QStringList()
@@ -349,24 +359,24 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("command");
         QTest::newRow("community") << "0001"
-                                   << "AreaClick";
+                                   << "Area";
         QTest::newRow("block") << "0001"
-                               << "Unit1Click";
+                               << "Unit1";
         QTest::newRow("single input") << "00010001"
-                                      << "IndoorphoneClick";
+                                      << "Indoorphone";
         QTest::newRow("matrix input") << "00010002"
-                                      << "addbatchClick";
+                                      << "addbatch";
         QTest::newRow("edit block") << "00010001"
-                                    << "remendClick";
+                                    << "remend";
         QTest::newRow("edit indoor phone") << "000100010101"
-                                           << "remendClick";
+                                           << "remend";
     }
     void cancelWritesNothing()
     {
         QFETCH(QString, selected);
         QFETCH(QString, command);
         select(selected);
-        window->TreeView1->expandAll();
+        tree()->expandAll();
         const DirectoryTree before = *store().readTree();
         const int items = itemCount();
         bool shown = false;
@@ -380,7 +390,7 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_Escape);
             QVERIFY(!dialog->isVisible());
         });
-        QVERIFY(QMetaObject::invokeMethod(window.get(), command.toLatin1().constData()));
+        runCommand(window.get(), command);
         QVERIFY(shown);
         QCOMPARE(*store().readTree(), before);
         QCOMPARE(itemCount(), items);
@@ -400,7 +410,7 @@ private slots:
             retype(dialog->Edit_name, "Block E");
             click(dialog->Button1);
         });
-        window->remendClick();
+        runCommand(window.get(), "remend");
         QCOMPARE(prompt->shown, QStringList());
         QVERIFY(!row("00010001").Id.size());
         QCOMPARE(row("00010005").cn_name, QString("Block E"));
@@ -412,7 +422,7 @@ private slots:
                  (QStringList{"000100050101 Adams", "000100050102 Baker", "000100050201 Clark"}));
         // Rebuilt with the renumbered block selected, after Block B now.
         QCOMPARE(nodeRecord(tree()->currentItem()).Id, QString("00010005"));
-        QCOMPARE(window->SelectedNode.Id, QString("00010005"));
+        QCOMPARE(window->selectedNode().Id, QString("00010005"));
         QCOMPARE(childTexts(tree(), item("0001")), (QStringList{"Block B", "Block E"}));
         QCOMPARE(childTexts(tree(), item("00010005")), (QStringList{"0101", "0102", "0201"}));
     }
@@ -426,7 +436,10 @@ private slots:
             QCOMPARE(dialog->Label1->text(), QString("Host Name "));
             QCOMPARE(dialog->fields(),
                      (IndoorPhoneFields{"Baker", "0102", "1", "1", "2", "6824", "1"}));
-            QCOMPARE(FloorBlockId, QString("00010001"));
+            // The floor picker offers the floors of the phone's own block.
+            dialog->Edit_flootClick();
+            QCOMPARE(floorEntries().size(), 20);
+            QTest::keyClick(floorPicker()->chklist, Qt::Key_Escape);
             // 101 is room 0101, which Adams has.
             retype(dialog->room_number, "101");
             click(dialog->phone_ok);
@@ -445,7 +458,7 @@ private slots:
             click(dialog->phone_ok);
             QVERIFY(!dialog->isVisible());
         });
-        window->remendClick();
+        runCommand(window.get(), "remend");
         QCOMPARE(prompt->shown, QStringList());
         QVERIFY(row("000100010102").Id.isEmpty());
         QCOMPARE(row("000100010301"), (NodeRow{"000100010301", "0301", 2, "0301", "Baker", "1", "4",
@@ -459,15 +472,15 @@ private slots:
     {
         select("00010001");
         prompt->answers << true << false;
-        window->deleteClick();
-        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
-                                             "question: " + DirectoryCommands::DeleteBlockQuestion +
+        runCommand(window.get(), "delete");
+        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryTexts::DeleteQuestion,
+                                             "question: " + DirectoryTexts::DeleteBlockQuestion +
                                                  "\n3 indoor phones are deleted with it."}));
         QCOMPARE(*store().countIndoorPhones("00010001"), 3);
         QVERIFY(item("00010001"));
 
         prompt->shown.clear();
-        window->deleteClick(); // OK to both
+        runCommand(window.get(), "delete"); // OK to both
         QCOMPARE(prompt->shown.size(), 2);
         QVERIFY(row("00010001").Id.isEmpty());
         QCOMPARE(*store().countIndoorPhones("00010001"), 0);
@@ -479,15 +492,15 @@ private slots:
     void deleteCommunityOnlyWithoutBlocks()
     {
         select("0001");
-        window->deleteClick();
-        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryCommands::DeleteQuestion,
-                                             "warning: " + DirectoryCommands::SubNodesFirst}));
+        runCommand(window.get(), "delete");
+        QCOMPARE(prompt->shown, (QStringList{"question: " + DirectoryTexts::DeleteQuestion,
+                                             "warning: " + DirectoryTexts::SubNodesFirst}));
         QCOMPARE(row("0001").cn_name, QString("Green Park"));
 
         prompt->shown.clear();
         select("0002");
-        window->deleteClick();
-        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryCommands::DeleteQuestion});
+        runCommand(window.get(), "delete");
+        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryTexts::DeleteQuestion});
         QVERIFY(row("0002").Id.isEmpty());
         QCOMPARE(childTexts(tree()), QStringList{"Green Park"});
 
@@ -495,7 +508,7 @@ private slots:
         prompt->shown.clear();
         select("000100010201");
         prompt->answers << false;
-        window->deleteClick();
+        runCommand(window.get(), "delete");
         QCOMPARE(prompt->shown.size(), 1);
         QCOMPARE(row("000100010201").Username, QString("Clark"));
     }
@@ -507,8 +520,8 @@ private slots:
         QVERIFY(store().insertCard({"0000000007", "000100010201", "000000000000000000"}).ok());
         QVERIFY(store().insertCard({"0000000008", "000100010201", "000000000000000000"}).ok());
         select("000100010201");
-        window->deleteClick();
-        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryCommands::DeleteQuestion +
+        runCommand(window.get(), "delete");
+        QCOMPARE(prompt->shown, QStringList{"question: " + DirectoryTexts::DeleteQuestion +
                                             "\n2 cards are deleted with it."});
         QVERIFY(row("000100010201").Id.isEmpty());
         QVERIFY(store().cardsBelow("00010001")->isEmpty());
@@ -550,7 +563,7 @@ private slots:
                      QString("message: The Port No.  already Used, please change !"));
             dialog->reject();
         });
-        window->remendClick();
+        runCommand(window.get(), "remend");
         QCOMPARE(prompt->shown, QStringList());
         QCOMPARE(row(beyond.Id), beyond);
         QCOMPARE(row(onPort.Id), onPort);
@@ -573,7 +586,7 @@ private slots:
             click(dialog->phone_ok);
             QVERIFY(!dialog->isVisible());
         });
-        window->IndoorphoneClick();
+        runCommand(window.get(), "Indoorphone");
         QCOMPARE(prompt->shown, QStringList());
         const NodeRow added = row("000100010302");
         QCOMPARE(added.MacNO + "/" + added.MacPort, QString("1/4"));
@@ -616,7 +629,7 @@ private slots:
             QVERIFY(shown->isVisible());
             shown->reject();
         });
-        window->IndoorphoneClick();
+        runCommand(window.get(), "Indoorphone");
         QCOMPARE(*store().readTree(), before);
     }
 
@@ -642,7 +655,7 @@ private slots:
             QCOMPARE(dialog->phone_number1->text(), QString("0101"));
             QVERIFY(!dialog->isVisible());
         });
-        window->addbatchClick();
+        runCommand(window.get(), "addbatch");
         QCOMPARE(prompt->shown, QStringList());
         QStringList floors;
         const auto made = store().children("00010002", NodeKind::IndoorPhone);
@@ -656,7 +669,7 @@ private slots:
         QVERIFY(blockB->isExpanded());
         QCOMPARE(blockB->childCount(), 20);
         QCOMPARE(nodeRecord(blockB->child(19)).Username, QString("A20"));
-        QCOMPARE(window->SelectedNode.Id, QString("00010002"));
+        QCOMPARE(window->selectedNode().Id, QString("00010002"));
 
         // Again over part of it: its host names start again at A1, so every room is refused,
         // listed, and nothing is written.
@@ -667,7 +680,7 @@ private slots:
             retype(dialog->floornum, "2");
             click(dialog->Madd_ok);
         });
-        window->addbatchClick();
+        runCommand(window.get(), "addbatch");
         QCOMPARE(prompt->shown.size(), 1);
         QVERIFY2(prompt->shown.first().startsWith(
                      "message: 6 of the 6 indoor phones cannot be created:\n"
@@ -703,7 +716,7 @@ private slots:
                 progress << window->bar->value();
         });
         watcher.start();
-        window->addbatchClick();
+        runCommand(window.get(), "addbatch");
         watcher.stop();
 
         QCOMPARE(*store().countIndoorPhones("00010002"), 250);
@@ -730,9 +743,9 @@ private slots:
         };
         select("0001");
         whenModalShown([&](QDialog *dialog) { save(dialog, "community"); });
-        window->AreaClick();
+        runCommand(window.get(), "Area");
         whenModalShown([&](QDialog *dialog) { save(dialog, "block"); });
-        window->Unit1Click();
+        runCommand(window.get(), "Unit1");
         select("00010001");
         whenModalShown([&](QDialog *shown) {
             auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
@@ -740,20 +753,20 @@ private slots:
             save(dialog, "single-input");
             click(dialog->Edit_floot);
             // The picker is a window of its own: paint both where they stand on the screen.
-            QPixmap both(Frm_phonefloot->geometry().united(dialog->frameGeometry()).size());
+            QPixmap both(floorPicker()->geometry().united(dialog->frameGeometry()).size());
             both.fill(Qt::darkGray);
             const QPoint origin =
-                Frm_phonefloot->geometry().united(dialog->frameGeometry()).topLeft();
+                floorPicker()->geometry().united(dialog->frameGeometry()).topLeft();
             QPainter painter(&both);
             painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - origin, dialog->grab());
-            painter.drawPixmap(Frm_phonefloot->pos() - origin, Frm_phonefloot->grab());
+            painter.drawPixmap(floorPicker()->pos() - origin, floorPicker()->grab());
             painter.end();
             QVERIFY(both.save(QDir(target).filePath("dialog-floor-picker.png")));
-            Frm_phonefloot->hide();
+            floorPicker()->hide();
         });
-        window->IndoorphoneClick();
+        runCommand(window.get(), "Indoorphone");
         whenModalShown([&](QDialog *dialog) { save(dialog, "matrix-input"); });
-        window->addbatchClick();
+        runCommand(window.get(), "addbatch");
     }
 };
 

@@ -127,12 +127,13 @@ private slots:
     {
         delivered.clear();
         registry = ReceiverRegistry();
-        down = std::make_unique<Recorder>(ReceiverName::Transfer, &delivered);
-        main = std::make_unique<Recorder>(ReceiverName::Main, &delivered);
-        cards = std::make_unique<Recorder>(ReceiverName::CardManager, &delivered);
-        registry.registerReceiver(QStringLiteral("Tfrm_down"), down.get());
-        registry.registerReceiver(QStringLiteral("Tfrm_main"), main.get());
-        registry.registerReceiver(QStringLiteral("Tfrm_CardManage"), cards.get());
+        down = std::make_unique<Recorder>(QStringLiteral("Tfrm_down"), &delivered);
+        main = std::make_unique<Recorder>(QStringLiteral("Tfrm_main"), &delivered);
+        cards = std::make_unique<Recorder>(QStringLiteral("Tfrm_CardManage"), &delivered);
+        registry.registerReceiver(ReceiverRole::TransferRun, down.get());
+        registry.registerReceiver(ReceiverRole::DirectoryReplies, main.get());
+        registry.registerReceiver(ReceiverRole::CardReplies, cards.get());
+        registry.registerReceiver(ReceiverRole::CardReports, cards.get());
 
         sim = std::make_unique<DoorStationSimulator>();
         const Status opened = sim->open();

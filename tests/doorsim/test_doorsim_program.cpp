@@ -46,7 +46,7 @@ private slots:
 
         ReceiverRegistry registry;
         Collector down;
-        registry.registerReceiver(ReceiverName::Transfer, &down);
+        registry.registerReceiver(ReceiverRole::TransferRun, &down);
         SerialLink link(&registry);
         QVERIFY(link.open(PortSettings{.port = path}).ok());
         QVERIFY(link.write(*BuildFrame(readTotalRequest("000203"))).ok());

@@ -1,17 +1,17 @@
 // The main window's Import and Export on a block, and the backup window in both modes.
 
 #include "DirectoryFixture.h"
+#include "MainWindowParts.h"
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/SheetReader.h"
 #include "core/exchange/SheetWriter.h"
-#include "core/link/SerialLink.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/directory/TreeNodes.h"
 #include "ui/exchange/Unit_backup.h"
-#include "ui/link/WindowRouter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +62,7 @@ class TestExchangeWindow : public QObject
 
     QTemporaryDir home;
     ProgramFolder folder{home.path()};
-    WindowRouter router;
-    SerialLink link{&router};
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Tfrm_main> window;
     QTemporaryDir files;
 
@@ -71,14 +70,14 @@ class TestExchangeWindow : public QObject
     void select(const QString &id)
     {
         window->RefreshTreeView(id);
-        QVERIFY(window->TreeView1->currentItem());
-        window->SelectedNode = *window->store().nodeById(id).value();
+        QVERIFY(mainTree(window.get())->currentItem());
+        QCOMPARE(window->selectedNode().Id, id);
     }
 
     QStringList phonesOf(const QString &block)
     {
         QStringList rooms;
-        const auto phones = window->store().children(block, NodeKind::IndoorPhone);
+        const auto phones = context->store.children(block, NodeKind::IndoorPhone);
         for (const NodeRow &phone : phones.value())
             rooms << phone.EquipNum + " " + phone.Username;
         return rooms;
@@ -107,12 +106,17 @@ private slots:
     {
         QFile::remove(folder.databaseFile());
         writeFixtureDirectory(folder);
-        window = std::make_unique<Tfrm_main>(folder, link);
+        context = std::make_unique<AppContext>(home.path());
+        window = std::make_unique<Tfrm_main>(*context);
         window->FormCreate();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        context.reset();
+    }
 
     // --- Import ---
 
@@ -120,7 +124,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         select("000100010101");
-        window->importClick();
+        runCommand(window.get(), "import");
         QCOMPARE(prompt.shown, QStringList{"message: Please select the Block !"});
     }
 
@@ -133,7 +137,7 @@ private slots:
                                                  "102,Eve,2,1,2,6824,loud\n"
                                                  "103,Fox,3,1,3,6824,2\n");
         select(BlockA);
-        window->importClick();
+        runCommand(window.get(), "import");
 
         // The question says which row and why.
         QCOMPARE(prompt.shown,
@@ -144,9 +148,9 @@ private slots:
         QVERIFY(prompt.loadingShown);
         QVERIFY(window->isEnabled());
         QVERIFY(!window->findChild<QWidget *>("frm_loading"));
-        QCOMPARE(window->statusPanel1->text(), QString("Import of data finish!"));
+        QCOMPARE(mainStatus(window.get()), QString("Import of data finish!"));
         QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Dale", "0103 Fox"}));
-        QTreeWidgetItem *block = window->TreeView1->currentItem();
+        QTreeWidgetItem *block = mainTree(window.get())->currentItem();
         QCOMPARE(nodeRecord(block).Id, BlockA);
         QVERIFY(block->isExpanded());
         QCOMPARE(childTexts(block), (QStringList{"0101", "0103"}));
@@ -177,13 +181,13 @@ private slots:
         prompt.fileChoices << csvFile("stops.csv", rows);
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
-        window->importClick();
+        runCommand(window.get(), "import");
         QCOMPARE(prompt.shown, QStringList{shown});
         QCOMPARE(phonesOf(BlockA), before);
-        QCOMPARE(window->statusPanel1->text(),
+        QCOMPARE(mainStatus(window.get()),
                  QString("Import of data stopped: nothing was imported, the block is unchanged."));
         QVERIFY(window->isEnabled());
-        QCOMPARE(childTexts(window->TreeView1->currentItem()),
+        QCOMPARE(childTexts(mainTree(window.get())->currentItem()),
                  (QStringList{"0101", "0102", "0201"}));
     }
 
@@ -197,14 +201,14 @@ private slots:
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
         QCOMPARE(before.size(), 3);
-        window->importClick();
+        runCommand(window.get(), "import");
         const QString question = "question: The sheet holds no indoor phone: remove all 3 indoor "
                                  "phones of the block?";
         QCOMPARE(prompt.shown, QStringList{question});
         QCOMPARE(phonesOf(BlockA), before);
-        QCOMPARE(window->statusPanel1->text(),
+        QCOMPARE(mainStatus(window.get()),
                  QString("Import of data stopped: nothing was imported, the block is unchanged."));
-        window->importClick();
+        runCommand(window.get(), "import");
         QCOMPARE(prompt.shown, (QStringList{question, question}));
         QCOMPARE(phonesOf(BlockA), QStringList());
     }
@@ -227,15 +231,15 @@ private slots:
         }
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
-        window->statusPanel1->setText("before");
-        window->importClick();
+        mainPart<QLabel>(window.get(), "statusPanel1")->setText("before");
+        runCommand(window.get(), "import");
         if (file.isEmpty()) {
             QCOMPARE(prompt.shown, QStringList{});
         } else {
             QCOMPARE(prompt.shown.size(), 1);
             QVERIFY(prompt.shown[0].startsWith("error: ") && prompt.shown[0].contains(file));
         }
-        QCOMPARE(window->statusPanel1->text(), QString("before"));
+        QCOMPARE(mainStatus(window.get()), QString("before"));
         QCOMPARE(phonesOf(BlockA), before);
     }
 
@@ -247,8 +251,8 @@ private slots:
         prompt.answers << false << true;
         prompt.fileChoices << files.filePath("never.xls");
         select("000100010101");
-        window->export1Click(); // Cancel
-        window->export1Click(); // OK, but not a block
+        runCommand(window.get(), "export1"); // Cancel
+        runCommand(window.get(), "export1"); // OK, but not a block
         QCOMPARE(
             prompt.shown,
             (QStringList{"question: Please  close the excel before you export the Block' data.",
@@ -276,8 +280,8 @@ private slots:
         ScriptedPrompt prompt;
         prompt.fileChoices << out.filePath(chosen);
         select(BlockA);
-        window->export1Click();
-        QCOMPARE(window->statusPanel1->text(), QString("Data Export finish ! "));
+        runCommand(window.get(), "export1");
+        QCOMPARE(mainStatus(window.get()), QString("Data Export finish ! "));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
         const auto sheet = readFirstWorksheet(out.filePath(written));
         QVERIFY2(sheet.ok(), qPrintable(sheet.error()));
@@ -291,8 +295,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         select(BlockA);
-        window->export1Click();
-        QCOMPARE(window->statusPanel1->text(), QString("Data Export..."));
+        runCommand(window.get(), "export1");
+        QCOMPARE(mainStatus(window.get()), QString("Data Export..."));
     }
 
     // --- Backup window ---
@@ -323,20 +327,20 @@ private slots:
             dialog->findChild<QPushButton *>("Button3")->click();
         });
         if (backupMode)
-            window->backup2Click();
+            runCommand(window.get(), "backup2");
         else
-            window->recover1Click();
+            runCommand(window.get(), "recover1");
         QVERIFY(seenWindow);
         QCOMPARE(seenCaption, caption);
         QCOMPARE(seenAction, action);
         QCOMPARE(seenEdit, QString());
-        QVERIFY(!window->frm_backup); // destroyed after use
+        QVERIFY(!window->findChild<Tfrm_backup *>()); // made for the command, gone after it
     }
 
     void browseChoosesFolderOrFile()
     {
         ScriptedPrompt prompt;
-        Tfrm_backup backup(window.get());
+        Tfrm_backup backup(context->store, folder, window.get());
         QCOMPARE(backup.DatabaseFolder, folder.databaseFolder());
         backup.BackupMode = true;
         prompt.fileChoices << files.filePath("usb") << "";
@@ -354,7 +358,7 @@ private slots:
     void backupCopiesTheDatabaseIntoANewFolder()
     {
         ScriptedPrompt prompt;
-        Tfrm_backup backup(window.get());
+        Tfrm_backup backup(context->store, folder, window.get());
         backup.BackupMode = true;
         backup.show();
         const QString target = files.filePath("usb/backups/");
@@ -375,13 +379,13 @@ private slots:
                 made[0] == DatabaseBackup::backupFileName(before.addSecs(1)));
         DirectoryStore copy;
         QVERIFY(copy.open(target + made[0]).ok());
-        QCOMPARE(copy.readTree().value(), window->store().readTree().value());
+        QCOMPARE(copy.readTree().value(), context->store.readTree().value());
     }
 
     void backupWithoutFolderIsRefused()
     {
         ScriptedPrompt prompt;
-        Tfrm_backup backup(window.get());
+        Tfrm_backup backup(context->store, folder, window.get());
         backup.BackupMode = true;
         backup.Button2Click();
         QCOMPARE(prompt.shown, QStringList{"error: Unable to create directory"});
@@ -420,16 +424,20 @@ private slots:
         text.write("not a database");
         text.close();
         QVERIFY(
-            window->store().insertNode(fixtureNode("0003", NodeKind::Community, "Hill Top")).ok());
+            context->store.insertNode(fixtureNode("0003", NodeKind::Community, "Hill Top")).ok());
         window->RefreshTreeView("0003");
 
         ScriptedPrompt prompt;
-        Tfrm_backup backup(window.get());
-        backup.BackupMode = false;
-        backup.Edit1->setText(chosen == "backup" ? backupFile
-                              : chosen == "text" ? textFile
-                                                 : QString());
-        backup.Button2Click();
+        whenModalShown([&](QDialog *dialog) {
+            auto *backup = qobject_cast<Tfrm_backup *>(dialog);
+            QVERIFY(backup && !backup->BackupMode);
+            backup->Edit1->setText(chosen == "backup" ? backupFile
+                                   : chosen == "text" ? textFile
+                                                      : QString());
+            backup->Button2Click();
+            backup->reject();
+        });
+        runCommand(window.get(), "recover1");
         // The program's message first, the reason beneath it.
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.shown.first().section(u'\n', 0, 0), shown);
@@ -437,11 +445,11 @@ private slots:
             QVERIFY2(prompt.shown.first().contains(u'\n'), qPrintable(prompt.shown.first()));
 
         QStringList top;
-        for (int i = 0; i < window->TreeView1->topLevelItemCount(); ++i)
-            top << window->TreeView1->topLevelItem(i)->text(0);
+        for (int i = 0; i < mainTree(window.get())->topLevelItemCount(); ++i)
+            top << mainTree(window.get())->topLevelItem(i)->text(0);
         QCOMPARE(top, communities);
-        QCOMPARE(window->TreeView1->currentItem(), nullptr);
-        QVERIFY(window->store().isOpen());
+        QCOMPARE(mainTree(window.get())->currentItem(), nullptr);
+        QVERIFY(context->store.isOpen());
     }
 
     // A backup made before today's rules may hold what a door station refuses: it is restored,
@@ -459,7 +467,8 @@ private slots:
                 QVERIFY(older.insertNode(row).ok());
         }
         ScriptedPrompt prompt;
-        Tfrm_backup backup(window.get());
+        // The window works on the directory it is given, whoever opened it.
+        Tfrm_backup backup(context->store, folder);
         backup.BackupMode = false;
         backup.Edit1->setText(backupFile);
         backup.Button2Click();
@@ -478,7 +487,7 @@ private slots:
             QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
         QDir().mkpath(target);
         for (bool backupMode : {true, false}) {
-            Tfrm_backup backup(window.get());
+            Tfrm_backup backup(context->store, folder, window.get());
             backup.BackupMode = backupMode;
             backup.Edit1->setText(backupMode ? "/media/usb/backups/"
                                              : "/backup/20090927-153005.mdb");

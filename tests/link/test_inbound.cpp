@@ -57,10 +57,12 @@ private slots:
         delivered.clear();
         written.clear();
         registry = ReceiverRegistry();
-        // Class names are matched without regard to case, as the windows are found.
-        registry.registerReceiver("TFRM_DOWN", &down);
-        registry.registerReceiver("Tfrm_main", &main);
-        registry.registerReceiver("Tfrm_Cardmanage", &cards);
+        // As the windows register: the transfer window for its run, the main window's Clear for
+        // directory replies, the card manager for both kinds of card payload.
+        registry.registerReceiver(ReceiverRole::TransferRun, &down);
+        registry.registerReceiver(ReceiverRole::DirectoryReplies, &main);
+        registry.registerReceiver(ReceiverRole::CardReplies, &cards);
+        registry.registerReceiver(ReceiverRole::CardReports, &cards);
     }
 
     void acknowledgementExample()
@@ -111,6 +113,27 @@ private slots:
         InboundPath path = makePath();
         path.ComDataPacketPacket(frame("06000101000101080001"));
         QCOMPARE(delivered, QStringList{"main:06:06000101000101080001"});
+    }
+
+    // A receiver takes its roles for as long as its registration lives; a role filled twice goes
+    // to the latest (a transfer window opened over another), and back when that one goes.
+    void registrationsComeAndGo()
+    {
+        registry = ReceiverRegistry();
+        Recorder later{"later", &delivered};
+        ReceiverRegistration first(&registry, &down, {ReceiverRole::TransferRun});
+        {
+            ReceiverRegistration second(&registry, &later,
+                                        {ReceiverRole::TransferRun, ReceiverRole::CardReplies});
+            QCOMPARE(registry.findReceiver(ReceiverRole::TransferRun), &later);
+            makePath().ComDataPacketPacket(frame("2A0001000100"));
+        }
+        QCOMPARE(registry.findReceiver(ReceiverRole::TransferRun), &down);
+        QCOMPARE(registry.findReceiver(ReceiverRole::CardReplies), nullptr);
+        makePath().ComDataPacketPacket(frame("2A0001000100"));
+        QCOMPARE(delivered, (QStringList{"later:2a:2A0001000100", "later:2a:2A0001000100",
+                                         "down:2a:2A0001000100"}));
+        ReceiverRegistration none(nullptr, &down, {ReceiverRole::CardReports}); // registers nothing
     }
 
     void everyFrameOfAChunkInOrder()

@@ -190,7 +190,7 @@ private slots:
         });
         engine = std::make_unique<TransferEngine>(
             [this](const QByteArray &bytes) { return link->write(bytes); }, TransferPacing(Scale));
-        registry.registerReceiver(QStringLiteral("Tfrm_down"), engine.get());
+        registry.registerReceiver(ReceiverRole::TransferRun, engine.get());
         presenter = std::make_unique<TransferPresenter>(*engine);
         log = std::make_unique<RunLog>();
         log->watch(*engine, *presenter);

@@ -3,14 +3,15 @@
 
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
+#include "MainWindowParts.h"
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
 #include "core/link/SerialLink.h"
 #include "core/transfer/TransferTexts.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
-#include "ui/link/WindowRouter.h"
-#include "ui/transfer/TransferCommands.h"
+#include "ui/transfer/TransferController.h"
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
 
@@ -89,10 +90,15 @@ class TestWindow : public QObject
 
     QTemporaryDir home;
     ProgramFolder folder{home.path()};
-    WindowRouter router;
     std::unique_ptr<DoorStationSimulator> sim;
-    std::unique_ptr<SerialLink> link;
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Tfrm_main> main;
+
+    // The line to the simulator, at a pace of its own.
+    TransferLine line(double scale = Scale, const QString &logFolder = {})
+    {
+        return {context->link, context->receivers, TransferPacing(scale), logFolder};
+    }
 
     qsizetype distinctRequests() const
     {
@@ -103,8 +109,8 @@ class TestWindow : public QObject
     void select(const QString &id)
     {
         main->RefreshTreeView(id);
-        QVERIFY(main->TreeView1->currentItem());
-        QCOMPARE(main->SelectedNode.Id, id);
+        QVERIFY(mainTree(main.get())->currentItem());
+        QCOMPARE(main->selectedNode().Id, id);
     }
 
     // Closes the transfer window once its run has ended; reports what it showed then.
@@ -119,11 +125,7 @@ class TestWindow : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        TransferCommands::setPacingScale(Scale);
-        writeFixtureDirectory(folder);
-    }
+    void initTestCase() { writeFixtureDirectory(folder); }
 
     void init()
     {
@@ -131,9 +133,9 @@ private slots:
         QVERIFY(sim->open().ok());
         sim->setAcknowledge(true);
         sim->addStation(Station);
-        link = std::make_unique<SerialLink>(&router);
-        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
-        main = std::make_unique<Tfrm_main>(folder, *link);
+        context = std::make_unique<AppContext>(home.path(), TransferPacing(Scale));
+        QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
+        main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -142,7 +144,7 @@ private slots:
     void cleanup()
     {
         main.reset();
-        link.reset();
+        context.reset();
         sim.reset();
     }
 
@@ -150,7 +152,7 @@ private slots:
     void runShownAsItGoes()
     {
         sim->faults().dropReply.numbers = {2, 3, 4};
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        Tfrm_down window(line(), main.get());
         QVERIFY(window.engine()
                     .setDownload({Station,
                                   {job("0101", "Adams", 1), job("0102", "Baker", 2),
@@ -210,7 +212,7 @@ private slots:
         QFETCH(QString, how);
         ScriptedPrompt prompt;
         prompt.answers << false << true;
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        Tfrm_down window(line(), main.get());
         QVERIFY(window.engine()
                     .setDownload(
                         {Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
@@ -259,8 +261,8 @@ private slots:
     void deadLineStopsTheRun()
     {
         ScriptedPrompt prompt;
-        link->close();
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        context->link.close();
+        Tfrm_down window(line(), main.get());
         QVERIFY(window.engine()
                     .setDownload(
                         {Station, {job("0101", "Adams", 1), job("0102", "Baker", 2)}, false, true})
@@ -275,7 +277,7 @@ private slots:
         QCOMPARE(sim->requests().size(), 0);
 
         // The line back: Resume sends the job that was left, the failed one is for re-down.
-        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
+        QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         window.btn_resume->click();
         QTRY_COMPARE_WITH_TIMEOUT(window.statusPanel0->text(), QString("Download all finish!"),
                                   Timeout);
@@ -290,7 +292,7 @@ private slots:
     void peerGoneMidRun()
     {
         ScriptedPrompt prompt;
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        Tfrm_down window(line(), main.get());
         QList<TIndoorPhoneItem> jobs;
         for (int i = 1; i <= 6; ++i)
             jobs << job(QStringLiteral("01%1").arg(i, 2, 10, QLatin1Char('0')),
@@ -322,7 +324,7 @@ private slots:
         QStringList paneLines;
         for (int run = 0; run < 2; ++run) {
             // Slow enough that a busy machine does not resend and log the request twice.
-            Tfrm_down window(*link, TransferPacing(0.5), logs, main.get());
+            Tfrm_down window(line(0.5, logs), main.get());
             QVERIFY(!window.RichEdit1->isHidden());
             QVERIFY(window.engine().setClear({Station, false}).ok());
             window.show();
@@ -349,7 +351,7 @@ private slots:
                  qPrintable(lines.value(1)));
 
         // Without the marker the pane opens with Log.
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        Tfrm_down window(line(), main.get());
         QVERIFY(window.RichEdit1->isHidden());
         window.btn_log->click();
         QVERIFY(!window.RichEdit1->isHidden());
@@ -459,7 +461,7 @@ private slots:
         ScriptedPrompt prompt;
         if (!selected.isEmpty())
             select(selected);
-        read ? main->tbtn_readClick() : main->tbtn_downClick();
+        runCommand(main.get(), read ? "tbtn_read" : "tbtn_down");
         QCOMPARE(prompt.shown, QStringList{"message: " + message});
         QVERIFY(sim->requests().isEmpty());
     }
@@ -490,7 +492,7 @@ private slots:
             });
             confirmDoorStation(dialog, "1", true, true);
         });
-        main->tbtn_downClick();
+        runCommand(main.get(), "tbtn_down");
         QCOMPARE(shown, rows);
         QCOMPARE(status, QString("Download all finish!"));
         QCOMPARE(distinctRequests(), rows.size() + 2); // the two clears first
@@ -506,7 +508,7 @@ private slots:
     // More phones than the job table holds are refused before anything is sent.
     void downRefusesTooManyPhones()
     {
-        DirectoryStore &store = main->store();
+        DirectoryStore &store = context->store;
         QVERIFY(store.insertNode(fixtureNode("00020001", NodeKind::Block, "Big")).ok());
         QVERIFY(store
                     .inTransaction([&]() -> Status {
@@ -525,7 +527,7 @@ private slots:
         select("00020001");
         // Nothing closes a transfer window here: the command returns only if none was shown.
         whenModalShown([&](QDialog *dialog) { confirmDoorStation(dialog, "1", false, false); });
-        main->tbtn_downClick();
+        runCommand(main.get(), "tbtn_down");
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY2(prompt.shown[0].contains("999"), qPrintable(prompt.shown[0]));
         QVERIFY(sim->requests().isEmpty());
@@ -546,7 +548,7 @@ private slots:
     {
         QFETCH(bool, clear);
         QFETCH(QStringList, phones);
-        DirectoryStore &store = main->store();
+        DirectoryStore &store = context->store;
         const auto before = store.children("00010001", NodeKind::IndoorPhone);
         sim->setPhones(Station, {stored("Nash", "0101", 1), stored("Quinn", "0301", 2)});
         select("00010001");
@@ -556,15 +558,15 @@ private slots:
             whenTransferEnds([&](Tfrm_down *down) { shown = listTexts(down->ListView1); });
             confirmDoorStation(dialog, "1", false, clear);
         });
-        main->tbtn_readClick();
+        runCommand(main.get(), "tbtn_read");
         QCOMPARE(shown, (QStringList{" success|1|0101|Nash", " success|2|0301|Quinn"}));
         QStringList rooms;
         const auto after = store.children("00010001", NodeKind::IndoorPhone);
         for (const NodeRow &row : after.value())
             rooms << row.EquipNum;
         QCOMPARE(rooms, phones);
-        QCOMPARE(main->SelectedNode.Id, QString("00010001"));
-        QCOMPARE(main->TreeView1->currentItem()->childCount(), phones.size());
+        QCOMPARE(main->selectedNode().Id, QString("00010001"));
+        QCOMPARE(mainTree(main.get())->currentItem()->childCount(), phones.size());
 
         // Put the fixture back for the other tests.
         QVERIFY(store.deleteIndoorPhones("00010001").ok());
@@ -597,13 +599,13 @@ private slots:
             QVERIFY(!qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBox1->isVisible());
             confirmDoorStation(dialog, "1", withHost, false);
         });
-        main->tbtn_ClearClick();
-        QCOMPARE(main->statusPanel1->text(),
+        runCommand(main.get(), "tbtn_Clear");
+        QCOMPARE(mainStatus(main.get()),
                  QString("clear the old indoor phone ,please waitting ..."));
-        TransferEngine *run = TransferCommands::clearRun(*main);
+        TransferEngine *run = main->findChild<TransferController *>()->clearRun();
         QVERIFY(run);
         QCOMPARE(run->RepeatTimer().objectName(), QString("RepeatTimer"));
-        QTRY_COMPARE_WITH_TIMEOUT(main->statusPanel1->text(), panel, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(mainStatus(main.get()), panel, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(!run->isBusy(), Timeout);
         // Unanswered, the request goes out three times; answered, each once (or again, on a
         // machine too busy to answer within the scaled interval).
@@ -631,7 +633,7 @@ private slots:
         for (int i = 0; i < hosts.size(); ++i)
             jobs << job(QStringLiteral("01%1").arg(i + 1, 2, 10, QLatin1Char('0')), hosts[i],
                         i + 1);
-        Tfrm_down window(*link, TransferPacing(Scale), {}, main.get());
+        Tfrm_down window(line(), main.get());
         QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
         // Mid-run: the third phone is being sent again.
         bool grabbed = false;

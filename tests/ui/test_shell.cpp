@@ -1,16 +1,18 @@
+#include "MainWindowParts.h"
 #include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
 #include "DoorStationSimulator.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Startup.h"
 #include "ui/app/Unit_about.h"
-#include "ui/app/Unit_loading.h"
 #include "ui/app/Unit_main.h"
 #include "ui/cards/Unit_CardManage.h"
+#include "ui/exchange/Unit_loading.h"
 #include "ui/link/Unit_login.h"
-#include "ui/link/WindowRouter.h"
+#include "ui/transfer/Unit_down.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -26,7 +28,6 @@ class TestShell : public QObject
     Q_OBJECT
 
     QTemporaryDir home;
-    WindowRouter router;
 
 private slots:
     void startUpOrderAndPortSettings()
@@ -38,12 +39,13 @@ private slots:
         ini.write("[cportGlj]\nPort=/dev/intercom-missing\nBaudRate=19200\n");
         ini.close();
 
-        Program program({dir.path(), {}, {"/dev/intercom-missing"}});
+        AppContext context(dir.path());
+        Program program(context, {{}, {"/dev/intercom-missing"}});
         QVERIFY(program.start());
-        QCOMPARE(program.creationOrder(),
-                 (QStringList{"frm_main", "frm_login", "frm_equipeach", "frm_backup"}));
-        QCOMPARE(program.folder().path(), QDir(dir.path()).absolutePath() + "/");
-        QCOMPARE(program.link().settings().effectiveBaudRate(), 19200);
+        // Only the windows that are used from the start exist from the start.
+        QCOMPARE(program.creationOrder(), (QStringList{"frm_main", "frm_login"}));
+        QCOMPARE(context.folder.path(), QDir(dir.path()).absolutePath() + "/");
+        QCOMPARE(context.link.settings().effectiveBaudRate(), 19200);
         QCOMPARE(prompt.shown, QStringList{"message: COM is used or no exist !"});
         QVERIFY(QFile::exists(dir.filePath("database/indoorphone.mdb")));
     }
@@ -54,9 +56,10 @@ private slots:
         DoorStationSimulator simulator;
         QVERIFY(simulator.open().ok());
         QTemporaryDir dir;
-        Program program({dir.path(), simulator.slavePath(), {}});
+        AppContext context(dir.path());
+        Program program(context, {simulator.slavePath(), {}});
         QVERIFY(program.start());
-        QVERIFY(program.link().isOpen());
+        QVERIFY(context.link.isOpen());
         QVERIFY(prompt.shown.isEmpty());
     }
 
@@ -88,21 +91,23 @@ private slots:
         }
         ScriptedPrompt prompt;
         prompt.answers << restore;
-        Program program({dir.path(), {}, {"/dev/intercom-missing"}});
+        AppContext context(dir.path());
+        Program program(context, {{}, {"/dev/intercom-missing"}});
         QVERIFY(program.start());
         QCOMPARE(prompt.shown.first(),
                  "question: The directory database " + folder.databaseFile() + " is missing.\n" +
                      copy +
                      " is beside it: restore the directory from it? (Cancel starts with an "
                      "empty directory.)");
-        QCOMPARE(program.mainWindow().store().communities()->size(), communities);
+        QCOMPARE(context.store.communities()->size(), communities);
     }
 
     void startUpWithoutAnySerialPortEnds()
     {
         ScriptedPrompt prompt;
         QTemporaryDir dir;
-        Program program({dir.path(), {}, {}});
+        AppContext context(dir.path());
+        Program program(context, {{}, {}});
         QVERIFY(!program.start());
         QCOMPARE(prompt.shown,
                  QStringList{"message: There is no serial port , the software can not run ! "});
@@ -128,7 +133,7 @@ private slots:
         QDir().mkpath(target);
         const QString suffix = qEnvironmentVariable("INTERCOM_SCREENSHOT_SUFFIX");
         ScriptedPrompt prompt;
-        SerialLink link(&router);
+        SerialLink link(nullptr);
         Tfrm_login login(link, home.filePath("portset.ini"), {"/dev/ttyS0", "/dev/ttyUSB0"});
         QVERIFY(login.FormCreate());
         login.show();
@@ -141,8 +146,8 @@ private slots:
     void exitAsksAndCancelKeepsTheWindow()
     {
         ScriptedPrompt prompt;
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
+        AppContext context(home.path());
+        Tfrm_main window(context);
         window.show();
 
         prompt.answers.enqueue(false);
@@ -158,38 +163,41 @@ private slots:
 
     void menusAndToolBarAsDesigned()
     {
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
+        AppContext context(home.path());
+        Tfrm_main window(context);
         QCOMPARE(window.windowTitle(), QString("Tools"));
-        const QList<std::pair<QAction *, QString>> items = {{window.SetCOM1, "Set COM"},
-                                                            {window.cardmanage1, "Card Manage"},
-                                                            {window.backup2, "Backup"},
-                                                            {window.recover1, "Recover"},
-                                                            {window.help2, "Help"},
-                                                            {window.about1, "About"},
-                                                            {window.exit2, "Exit"},
-                                                            {window.Area, "Community"},
-                                                            {window.Unit1, "Block"},
-                                                            {window.Indoorphone, "Single input"},
-                                                            {window.addbatch, "Matrix input"},
-                                                            {window.remend, "Edit"},
-                                                            {window.deleteItem, "Delete"},
-                                                            {window.down, "Down"},
-                                                            {window.importItem, "Import"},
-                                                            {window.export1, "Export"}};
-        for (const auto &[action, caption] : items)
-            QCOMPARE(action->text(), caption);
-        QCOMPARE(window.tbtn_down->toolTip(), QString("down the select data to  door station"));
-        QCOMPARE(window.tbtn_read->toolTip(),
+        const QList<std::pair<QString, QString>> items = {{"SetCOM1", "Set COM"},
+                                                          {"cardmanage1", "Card Manage"},
+                                                          {"backup2", "Backup"},
+                                                          {"recover1", "Recover"},
+                                                          {"help2", "Help"},
+                                                          {"about1", "About"},
+                                                          {"exit2", "Exit"},
+                                                          {"Area", "Community"},
+                                                          {"Unit1", "Block"},
+                                                          {"Indoorphone", "Single input"},
+                                                          {"addbatch", "Matrix input"},
+                                                          {"remend", "Edit"},
+                                                          {"delete", "Delete"},
+                                                          {"down", "Down"},
+                                                          {"import", "Import"},
+                                                          {"export1", "Export"}};
+        for (const auto &[name, caption] : items)
+            QCOMPARE(mainPart<QAction>(&window, name)->text(), caption);
+        auto button = [&window](const QString &name) {
+            return mainPart<QToolButton>(&window, name);
+        };
+        QCOMPARE(button("tbtn_down")->toolTip(), QString("down the select data to  door station"));
+        QCOMPARE(button("tbtn_read")->toolTip(),
                  QString("read the door station of  the indoor phone "));
-        QCOMPARE(window.tbtn_Clear->toolTip(), QString("clear the door station  all date"));
-        QVERIFY(window.tbtn_sava->isHidden());
+        QCOMPARE(button("tbtn_Clear")->toolTip(), QString("clear the door station  all date"));
+        QVERIFY(button("tbtn_sava")->isHidden());
     }
 
     void aboutKeepsItsWindow()
     {
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
+        AppContext context(home.path());
+        Tfrm_main window(context);
         QStringList texts;
         auto readAbout = [&](QDialog *dialog) {
             auto *about = qobject_cast<Tfrm_about *>(dialog);
@@ -198,37 +206,37 @@ private slots:
         };
         whenModalShown(readAbout);
         window.about1Click();
-        QPointer<Tfrm_about> first = window.frm_about;
+        QPointer<Tfrm_about> first = window.findChild<Tfrm_about *>();
         whenModalShown(readAbout);
         window.about1Click();
         QVERIFY(first);
-        QCOMPARE(window.frm_about.data(), first.data());
+        QCOMPARE(window.findChildren<Tfrm_about *>(), QList<Tfrm_about *>{first.data()});
         QCOMPARE(texts, (QStringList{"About", "Data : 2009-09-27", "Version: v1.0", "About",
                                      "Data : 2009-09-27", "Version: v1.0"}));
     }
 
     void cardManagerIsNewEachTime()
     {
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
+        AppContext context(home.path());
+        Tfrm_main window(context);
         QPointer<QDialog> first;
         whenModalShown([&](QDialog *d) { first = d; });
-        window.cardmanage1Click();
+        runCommand(&window, "cardmanage1");
         QVERIFY(!first); // destroyed when its command ended
-        QVERIFY(!window.frm_Cardmanage);
+        QVERIFY(!window.findChild<Tfrm_Cardmanage *>());
         QPointer<QDialog> second;
         whenModalShown([&](QDialog *d) {
             second = d;
             QCOMPARE(d->windowTitle(), QString("Card Manage"));
         });
-        window.cardmanage1Click();
+        runCommand(&window, "cardmanage1");
         QVERIFY(!second);
     }
 
     void helpAsksForTheManual()
     {
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
+        AppContext context(home.path());
+        Tfrm_main window(context);
         QSignalSpy asked(&window, &Tfrm_main::helpRequested);
         window.help2Click(); // a missing manual shows nothing of the program's own
         QCOMPARE(asked.size(), 1);
@@ -237,20 +245,39 @@ private slots:
                  QDir(QCoreApplication::applicationDirPath()).filePath("help/help.pdf"));
     }
 
-    void routingFindsWindowsByClassName()
+    // The windows that wait for replies take their roles while they exist: the main window's
+    // Clear its directory replies, the card manager its card payloads, a transfer window the run's.
+    void windowsTakeTheirRolesWhileTheyExist()
     {
-        SerialLink link(&router);
-        Tfrm_main window(ProgramFolder(home.path()), link);
-        QCOMPARE(router.findReceiver("TFRM_MAIN"), static_cast<PayloadReceiver *>(&window));
-        QCOMPARE(router.findReceiver("Tfrm_down"), nullptr);
-        Tfrm_Cardmanage cards;
-        QCOMPARE(router.findReceiver("Tfrm_CardManage"), static_cast<PayloadReceiver *>(&cards));
+        AppContext context(home.path());
+        const ReceiverRegistry &receivers = context.receivers;
+        using enum ReceiverRole;
+        {
+            Tfrm_main window(context);
+            QVERIFY(receivers.findReceiver(DirectoryReplies));
+            QCOMPARE(receivers.findReceiver(TransferRun), nullptr);
+            QCOMPARE(receivers.findReceiver(CardReports), nullptr);
+            const TransferLine line{context.link, context.receivers, context.pacing, {}};
+            {
+                Tfrm_Cardmanage cards(context.store, line, context.cardLogin, &window);
+                QCOMPARE(receivers.findReceiver(CardReports),
+                         static_cast<PayloadReceiver *>(&cards));
+                QCOMPARE(receivers.findReceiver(CardReplies),
+                         static_cast<PayloadReceiver *>(&cards));
+                Tfrm_down down(line, &cards);
+                QCOMPARE(receivers.findReceiver(TransferRun),
+                         static_cast<PayloadReceiver *>(&down));
+            }
+            QCOMPARE(receivers.findReceiver(TransferRun), nullptr);
+            QCOMPARE(receivers.findReceiver(CardReplies), nullptr);
+        }
+        QCOMPARE(receivers.findReceiver(DirectoryReplies), nullptr);
     }
 
     void noSerialPortEndsTheProgram()
     {
         ScriptedPrompt prompt;
-        SerialLink link(&router);
+        SerialLink link(nullptr);
         Tfrm_login login(link, home.filePath("portset.ini"), {});
         QVERIFY(!login.FormCreate());
         QCOMPARE(prompt.shown,
@@ -260,7 +287,7 @@ private slots:
     void confirmWithAPortThatCannotOpen()
     {
         ScriptedPrompt prompt;
-        SerialLink link(&router);
+        SerialLink link(nullptr);
         const QString ini = home.filePath("portset.ini");
         QFile::remove(ini);
         Tfrm_login login(link, ini, {"/dev/intercom-missing-a", "/dev/intercom-missing-b"});
@@ -282,7 +309,7 @@ private slots:
         ScriptedPrompt prompt;
         DoorStationSimulator simulator;
         QVERIFY(simulator.open().ok());
-        SerialLink link(&router);
+        SerialLink link(nullptr);
         const QString ini = home.filePath("portset.ini");
         QFile file(ini);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -304,7 +331,7 @@ private slots:
     void settingsThatCannotBeStoredAreReported()
     {
         ScriptedPrompt prompt;
-        SerialLink link(&router);
+        SerialLink link(nullptr);
         Tfrm_login login(link, home.filePath("no-such-folder/portset.ini"),
                          {"/dev/intercom-missing"});
         QVERIFY(login.FormCreate());

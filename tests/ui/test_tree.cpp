@@ -1,10 +1,10 @@
 #include "DirectoryFixture.h"
+#include "MainWindowParts.h"
 #include "ScriptedPrompt.h"
 
-#include "core/link/SerialLink.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/directory/TreeNodes.h"
-#include "ui/link/WindowRouter.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -45,50 +45,56 @@ class TestTree : public QObject
 
     QTemporaryDir home;
     ProgramFolder folder{home.path()};
-    WindowRouter router;
-    SerialLink link{&router};
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<Tfrm_main> window;
+
+    QTreeWidget *tree() const { return mainTree(window.get()); }
 
 private slots:
     void initTestCase() { writeFixtureDirectory(folder); }
 
     void init()
     {
-        window = std::make_unique<Tfrm_main>(folder, link);
+        context = std::make_unique<AppContext>(home.path());
+        window = std::make_unique<Tfrm_main>(*context);
         window->FormCreate();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        context.reset();
+    }
 
     void firstShowingBuildsTheTreeCollapsed()
     {
-        QCOMPARE(treeTexts(window->TreeView1),
-                 (QStringList{"Green Park", "-Block A", "--0101", "--0102", "--0201", "-Block B",
-                              "River Side"}));
-        QCOMPARE(window->TreeView1->currentItem(), nullptr);
-        QVERIFY(!window->TreeView1->topLevelItem(0)->isExpanded());
-        const TMenuTreeItem phone = nodeRecord(itemById(window->TreeView1, "000100010102"));
+        QCOMPARE(treeTexts(tree()), (QStringList{"Green Park", "-Block A", "--0101", "--0102",
+                                                 "--0201", "-Block B", "River Side"}));
+        QCOMPARE(tree()->currentItem(), nullptr);
+        QVERIFY(!tree()->topLevelItem(0)->isExpanded());
+        const TMenuTreeItem phone = nodeRecord(itemById(tree(), "000100010102"));
         QCOMPARE(phone.Username, QString("Baker"));
-        QCOMPARE(nodeRecord(itemById(window->TreeView1, "00010001")).Username, QString());
-        for (QLineEdit *field : window->panelFields)
-            QVERIFY(field->text().isEmpty());
-        QCOMPARE(window->GroupBox1->title(), QString("Indoor phone Information "));
+        QCOMPARE(nodeRecord(itemById(tree(), "00010001")).Username, QString());
+        for (int row = 1; row <= 7; ++row)
+            QVERIFY(panelField(window.get(), row)->text().isEmpty());
+        QCOMPARE(mainPart<QGroupBox>(window.get(), "GroupBox1")->title(),
+                 QString("Indoor phone Information "));
     }
 
     void refreshSelectsTheRequestedNode()
     {
         window->RefreshTreeView("000100010201");
-        QTreeWidgetItem *phone = window->TreeView1->currentItem();
+        QTreeWidgetItem *phone = tree()->currentItem();
         QVERIFY(phone);
         QCOMPARE(nodeRecord(phone).Id, QString("000100010201"));
         QVERIFY(phone->parent()->isExpanded());
         QVERIFY(phone->parent()->parent()->isExpanded());
-        QCOMPARE(window->SelectedNode.upfloor, QString("-2"));
+        QCOMPARE(window->selectedNode().upfloor, QString("-2"));
 
         window->RefreshTreeView("00019999");
-        QCOMPARE(window->TreeView1->currentItem(), nullptr);
-        QTreeWidgetItemIterator it(window->TreeView1);
+        QCOMPARE(tree()->currentItem(), nullptr);
+        QTreeWidgetItemIterator it(tree());
         for (; *it; ++it)
             QVERIFY(!(*it)->isExpanded());
     }
@@ -117,11 +123,12 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QStringList, shown);
         window->RefreshTreeView(id);
-        QCOMPARE(window->GroupBox1->title(), group);
+        QCOMPARE(mainPart<QGroupBox>(window.get(), "GroupBox1")->title(), group);
         QStringList visible;
         for (int i = 0; i < 7; ++i) {
-            if (window->panelFields[i]->isVisible())
-                visible << window->panelCaptions[i]->text() + "=" + window->panelFields[i]->text();
+            QLineEdit *field = panelField(window.get(), i + 1);
+            if (field->isVisible())
+                visible << panelCaption(window.get(), i + 1)->text() + "=" + field->text();
         }
         QCOMPARE(visible, shown);
     }
@@ -143,14 +150,14 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QStringList, entries);
         window->RefreshTreeView("000100010101"); // open everything needed, and select a phone first
-        window->TreeView1->expandAll();
-        QPoint position(5, window->TreeView1->viewport()->height() - 3);
+        tree()->expandAll();
+        QPoint position(5, tree()->viewport()->height() - 3);
         if (!id.isEmpty())
-            position = window->TreeView1->visualItemRect(itemById(window->TreeView1, id)).center();
+            position = tree()->visualItemRect(itemById(tree(), id)).center();
         window->TreeView1ContextPopup(position);
 
         QStringList offered;
-        for (QAction *action : window->PopupMenu1->actions()) {
+        for (QAction *action : mainPart<QMenu>(window.get(), "PopupMenu1")->actions()) {
             if (!action->isVisible())
                 continue;
             offered << action->text();
@@ -160,15 +167,15 @@ private slots:
                         offered << sub->text();
             }
         }
-        window->PopupMenu1->close();
+        mainPart<QMenu>(window.get(), "PopupMenu1")->close();
         QCOMPARE(offered, entries);
         if (id.isEmpty()) {
-            QCOMPARE(window->TreeView1->currentItem(), nullptr);
-            QCOMPARE(window->SelectedNode.Id,
+            QCOMPARE(tree()->currentItem(), nullptr);
+            QCOMPARE(window->selectedNode().Id,
                      QString("000100010101")); // the panel keeps the last node
-            QCOMPARE(window->panelFields[0]->text(), QString("Adams"));
+            QCOMPARE(panelField(window.get(), 1)->text(), QString("Adams"));
         } else {
-            QCOMPARE(window->SelectedNode.Id, id);
+            QCOMPARE(window->selectedNode().Id, id);
         }
     }
 
@@ -186,7 +193,7 @@ private slots:
                                                           {"main-indoor-phone", "000100010102"}};
         for (const auto &[name, id] : shots) {
             window->RefreshTreeView(id);
-            window->TreeView1->expandAll();
+            tree()->expandAll();
             QVERIFY(window->grab().save(QDir(target).filePath(name + suffix + ".png")));
         }
     }
@@ -194,7 +201,8 @@ private slots:
     void missingDatabaseFolderIsCreated()
     {
         QTemporaryDir other;
-        Tfrm_main fresh(ProgramFolder(other.path()), link);
+        AppContext otherContext(other.path());
+        Tfrm_main fresh(otherContext);
         ScriptedPrompt prompt;
         fresh.FormCreate();
         QVERIFY(prompt.shown.isEmpty());
@@ -210,13 +218,14 @@ private slots:
         junk.write(QByteArray(4096, 'x'));
         junk.close();
         ScriptedPrompt prompt;
-        Tfrm_main broken(ProgramFolder(other.path()), link);
+        AppContext otherContext(other.path());
+        Tfrm_main broken(otherContext);
         broken.FormCreate();
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY(prompt.shown[0].startsWith("error: "));
         QVERIFY(prompt.shown[0].contains("indoorphone.mdb"));
         broken.show();
-        QCOMPARE(broken.TreeView1->topLevelItemCount(), 0);
+        QCOMPARE(mainTree(&broken)->topLevelItemCount(), 0);
     }
 };
 

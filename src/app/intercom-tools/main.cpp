@@ -1,6 +1,7 @@
 // intercom-tools: the desktop program.
 
 #include "core/link/PortSettings.h"
+#include "ui/app/AppContext.h"
 #include "ui/app/Startup.h"
 #include "ui/app/Unit_main.h"
 #include "ui/common/Icons.h"
@@ -50,9 +51,10 @@ int main(int argc, char *argv[])
         port = simulator->slavePath();
     }
 
+    // What the windows share lives as long as the program runs; the windows go first.
+    AppContext context(parser.value(homeOption));
     // The windows of the start, in their order; without any serial port the program ends.
-    Program program(
-        {parser.value(homeOption), port, availablePortNames(), parser.isSet(simulateOption)});
+    Program program(context, {port, availablePortNames(), parser.isSet(simulateOption)});
     if (!program.start())
         return 1;
 

@@ -148,7 +148,7 @@ int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)>
                           TransferPacing(context.options.pacingScale));
     if (Status set = setUp(engine); !set)
         return failWith(context, set.error(), refusedStatus);
-    receivers.registerReceiver(ReceiverName::Transfer, &engine);
+    receivers.registerReceiver(ReceiverRole::TransferRun, &engine);
     QObject::connect(&link, &SerialLink::portErrorOccurred, &engine, &TransferEngine::lineFailed);
 
     TransferLogFile log;

@@ -7,12 +7,6 @@
 #include <cmath>
 #include <utility>
 
-CardLoginState &programCardLoginState()
-{
-    static CardLoginState state;
-    return state;
-}
-
 int nextLoginSequence(int sequence)
 {
     return sequence >= MaxSequenceNumber || sequence < 0 ? 1 : sequence + 1;

@@ -28,9 +28,6 @@ struct CardLoginState
     QString LastSavedCard; // the card that the last successful save stored
 };
 
-// The program's single-registration state.
-CardLoginState &programCardLoginState();
-
 // The sequence number after this one: 1 follows 65535, the largest that fits the request.
 int nextLoginSequence(int sequence);
 

@@ -22,6 +22,11 @@ inline const QString TooManyWithInitial =
     QStringLiteral("Have exceeded the number of Host name's first letter is ");
 inline const QString RoomExists =
     QStringLiteral("Indoor Phone already exists, please re-enter oter Number !");
+inline const QString DeleteQuestion = QStringLiteral(" Are you sure want to delete it?");
+inline const QString DeleteBlockQuestion = QStringLiteral(
+    " Delete the Block will delete all the Indoor phone, are you sure you want to delete it?");
+inline const QString SubNodesFirst =
+    QStringLiteral(" Please delete the sub-nodes or sub-equipment first!");
 inline const QString PortUsed = QStringLiteral("The Port No.  already Used, please change !");
 QString communityExists(const QString &number);
 QString doorStationExists(const QString &number);

@@ -3,40 +3,56 @@
 #include "core/link/CardCommands.h"
 #include "core/link/DoorCommands.h"
 
-QStringList routeFor(quint8 code)
+#include <algorithm>
+
+QList<ReceiverRole> routeFor(quint8 code)
 {
-    using namespace ReceiverName;
+    using enum ReceiverRole;
     switch (code) {
     case DoorCode::Directory:
     case DoorCode::ClearPhonesReply:
     case DoorCode::ShortRecordReply:
-        return {Transfer, Main};
+        return {TransferRun, DirectoryReplies};
     case CardCode::RegistrationReply:
-        return {Transfer, CardManager};
+        return {TransferRun, CardReplies};
     default:
         break;
     }
     if (isCardReport(code))
-        return {CardManager};
+        return {CardReports};
     return {};
 }
 
-void ReceiverRegistry::registerReceiver(const QString &className, PayloadReceiver *receiver)
+void ReceiverRegistry::registerReceiver(ReceiverRole role, PayloadReceiver *receiver)
 {
-    m_receivers.insert(className.toLower(), receiver);
+    if (receiver)
+        m_receivers.append({role, receiver});
 }
 
 void ReceiverRegistry::unregisterReceiver(PayloadReceiver *receiver)
 {
-    for (auto it = m_receivers.begin(); it != m_receivers.end();) {
-        if (it.value() == receiver)
-            it = m_receivers.erase(it);
-        else
-            ++it;
-    }
+    m_receivers.removeIf([receiver](const auto &entry) { return entry.second == receiver; });
 }
 
-PayloadReceiver *ReceiverRegistry::findReceiver(const QString &className) const
+PayloadReceiver *ReceiverRegistry::findReceiver(ReceiverRole role) const
 {
-    return m_receivers.value(className.toLower(), nullptr);
+    const auto latest = std::find_if(m_receivers.crbegin(), m_receivers.crend(),
+                                     [role](const auto &entry) { return entry.first == role; });
+    return latest == m_receivers.crend() ? nullptr : latest->second;
+}
+
+ReceiverRegistration::ReceiverRegistration(ReceiverRegistry *registry, PayloadReceiver *receiver,
+                                           std::initializer_list<ReceiverRole> roles)
+    : m_registry(registry), m_receiver(receiver)
+{
+    if (!m_registry)
+        return;
+    for (ReceiverRole role : roles)
+        m_registry->registerReceiver(role, receiver);
+}
+
+ReceiverRegistration::~ReceiverRegistration()
+{
+    if (m_registry)
+        m_registry->unregisterReceiver(m_receiver);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-// Delivery of received payloads to the windows (or other receivers) that wait for them.
-// Receivers are found by class name without regard to case, as the windows register.
+// Delivery of received payloads to those who wait for them. A payload goes by its command code
+// to roles in a fixed order; the front end registers a receiver for each role it fills while it
+// waits (a window while it is open, a command line run while it runs).
 
 #include <QByteArray>
-#include <QHash>
-#include <QString>
-#include <QStringList>
+#include <QList>
+
+#include <initializer_list>
+#include <utility>
 
 // Receives a payload routed to it: code is the first payload byte, the payload holds
 // it at offset 0. The bytes are valid for the call only; keep a copy.
@@ -17,31 +19,43 @@ public:
     virtual void receivePayload(quint32 code, const QByteArray &payload) = 0;
 };
 
-// Finds the receiver registered under a class name, or nothing when none exists now.
-class ReceiverDirectory
+// Who waits for what comes in from the door stations.
+enum class ReceiverRole
 {
-public:
-    virtual ~ReceiverDirectory() = default;
-    virtual PayloadReceiver *findReceiver(const QString &className) const = 0;
+    TransferRun,      // a run against one door station: directory and registration replies
+    DirectoryReplies, // a Clear going on in the background: directory replies
+    CardReplies,      // a single card registration: registration replies
+    CardReports,      // the card reader of a door station: its reports
 };
 
-namespace ReceiverName {
-inline const QString Transfer = QStringLiteral("Tfrm_down");
-inline const QString Main = QStringLiteral("Tfrm_main");
-inline const QString CardManager = QStringLiteral("Tfrm_CardManage");
-} // namespace ReceiverName
+// The roles a payload with this code goes to, in delivery order; empty for codes routed nowhere.
+// The run in progress always sees a reply first.
+QList<ReceiverRole> routeFor(quint8 code);
 
-// The receivers of a command code, in delivery order; empty for codes routed nowhere.
-QStringList routeFor(quint8 code);
-
-// A directory of receivers registered by name, for front ends without windows and tests.
-class ReceiverRegistry : public ReceiverDirectory
+// The receivers registered for each role. A role filled twice goes to the latest registration.
+class ReceiverRegistry
 {
 public:
-    void registerReceiver(const QString &className, PayloadReceiver *receiver);
+    void registerReceiver(ReceiverRole role, PayloadReceiver *receiver);
     void unregisterReceiver(PayloadReceiver *receiver);
-    PayloadReceiver *findReceiver(const QString &className) const override;
+    PayloadReceiver *findReceiver(ReceiverRole role) const;
 
 private:
-    QHash<QString, PayloadReceiver *> m_receivers; // keys lower-cased
+    QList<std::pair<ReceiverRole, PayloadReceiver *>> m_receivers; // oldest first
+};
+
+// Holds a receiver's roles for as long as it lives: a window that has one is a receiver while it
+// exists. Without a registry it registers nothing.
+class ReceiverRegistration
+{
+public:
+    ReceiverRegistration(ReceiverRegistry *registry, PayloadReceiver *receiver,
+                         std::initializer_list<ReceiverRole> roles);
+    ~ReceiverRegistration();
+    ReceiverRegistration(const ReceiverRegistration &) = delete;
+    ReceiverRegistration &operator=(const ReceiverRegistration &) = delete;
+
+private:
+    ReceiverRegistry *m_registry;
+    PayloadReceiver *m_receiver;
 };

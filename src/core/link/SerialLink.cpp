@@ -24,7 +24,7 @@ QByteArray acknowledgementFrame(quint8 code, quint16 counter)
     return frame;
 }
 
-InboundPath::InboundPath(Writer writer, const ReceiverDirectory *receivers)
+InboundPath::InboundPath(Writer writer, const ReceiverRegistry *receivers)
     : m_write(std::move(writer)), m_receivers(receivers)
 {}
 
@@ -50,13 +50,13 @@ void InboundPath::MsgDataProcess(const QByteArray &payload)
 
     if (!m_receivers)
         return;
-    for (const QString &name : routeFor(code)) {
-        if (PayloadReceiver *receiver = m_receivers->findReceiver(name))
+    for (ReceiverRole role : routeFor(code)) {
+        if (PayloadReceiver *receiver = m_receivers->findReceiver(role))
             receiver->receivePayload(code, payload);
     }
 }
 
-SerialLink::SerialLink(const ReceiverDirectory *receivers, QObject *parent)
+SerialLink::SerialLink(const ReceiverRegistry *receivers, QObject *parent)
     : QObject(parent),
       m_inbound([this](const QByteArray &bytes) { return write(bytes); }, receivers)
 {

@@ -23,7 +23,7 @@ class InboundPath
 public:
     using Writer = std::function<Status(const QByteArray &)>;
 
-    InboundPath(Writer writer, const ReceiverDirectory *receivers);
+    InboundPath(Writer writer, const ReceiverRegistry *receivers);
 
     void ComDataPacketPacket(const QByteArray &chunk);
     void MsgDataProcess(const QByteArray &payload);
@@ -34,7 +34,7 @@ public:
 
 private:
     Writer m_write;
-    const ReceiverDirectory *m_receivers;
+    const ReceiverRegistry *m_receivers;
     FrameReceiver m_frames;
     quint16 m_ackCounter = 0;
 };
@@ -44,7 +44,7 @@ class SerialLink : public QObject
     Q_OBJECT
 
 public:
-    explicit SerialLink(const ReceiverDirectory *receivers, QObject *parent = nullptr);
+    explicit SerialLink(const ReceiverRegistry *receivers, QObject *parent = nullptr);
 
     // Opens the port with the settings. DTR/RTS that the port refuses (a virtual port)
     // is not a failure.

@@ -3,17 +3,17 @@
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
 
+#include "ui/app/AppContext.h"
 #include "ui/app/Unit_about.h"
-#include "ui/cards/Unit_CardManage.h"
+#include "ui/cards/CardsController.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
-#include "ui/directory/DirectoryCommands.h"
+#include "ui/directory/DirectoryController.h"
 #include "ui/directory/TreeNodes.h"
-#include "ui/exchange/ExchangeCommands.h"
-#include "ui/exchange/Unit_backup.h"
+#include "ui/exchange/ExchangeController.h"
 #include "ui/link/Unit_login.h"
-#include "ui/transfer/TransferCommands.h"
+#include "ui/transfer/TransferController.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -50,9 +50,16 @@ QAction *menuItem(QMenu *menu, const QString &name, const QString &caption)
 
 } // namespace
 
-Tfrm_main::Tfrm_main(const ProgramFolder &folder, SerialLink &link, QWidget *parent)
-    : QMainWindow(parent), m_folder(folder), m_link(link)
+Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
+    : QMainWindow(parent), m_folder(context.folder), m_store(context.store)
 {
+    const TransferLine line{context.link, context.receivers, context.pacing,
+                            context.folder.logFolder()};
+    m_directory = new DirectoryController(m_store, *this, this);
+    m_transfer = new TransferController(m_store, line, *this, this);
+    m_exchange = new ExchangeController(m_store, m_folder, *this, this);
+    m_cards = new CardsController(m_store, line, context.cardLogin, this);
+
     setObjectName(QStringLiteral("frm_main"));
     setWindowTitle(QStringLiteral("Tools"));
     setWindowIcon(Icons::application());
@@ -76,12 +83,15 @@ Tfrm_main::Tfrm_main(const ProgramFolder &folder, SerialLink &link, QWidget *par
     setCentralWidget(splitter);
 
     statusPanel0 = new QLabel(this);
+    statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
     statusPanel0->setMinimumWidth(200);
     statusPanel1 = new QLabel(this);
+    statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
     statusPanel1->setMinimumWidth(50);
     statusBar()->addWidget(statusPanel0);
     statusBar()->addWidget(statusPanel1, 1);
 
+    connectCommands();
     resize(640, 550);
 }
 
@@ -102,14 +112,6 @@ void Tfrm_main::buildMenus()
     QMenu *exitMenu = menuBar()->addMenu(QStringLiteral("Exit"));
     exit2 = menuItem(exitMenu, QStringLiteral("exit2"), QStringLiteral("Exit"));
 
-    connect(SetCOM1, &QAction::triggered, this, &Tfrm_main::SetCOM1Click);
-    connect(cardmanage1, &QAction::triggered, this, &Tfrm_main::cardmanage1Click);
-    connect(backup2, &QAction::triggered, this, &Tfrm_main::backup2Click);
-    connect(recover1, &QAction::triggered, this, &Tfrm_main::recover1Click);
-    connect(help2, &QAction::triggered, this, &Tfrm_main::help2Click);
-    connect(about1, &QAction::triggered, this, &Tfrm_main::about1Click);
-    connect(exit2, &QAction::triggered, this, &Tfrm_main::Exit1Click);
-
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     createMenu = PopupMenu1->addMenu(QStringLiteral("Create"));
@@ -124,16 +126,6 @@ void Tfrm_main::buildMenus()
     down = menuItem(PopupMenu1, QStringLiteral("down"), QStringLiteral("Down"));
     importItem = menuItem(PopupMenu1, QStringLiteral("import"), QStringLiteral("Import"));
     export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
-
-    connect(Area, &QAction::triggered, this, &Tfrm_main::AreaClick);
-    connect(Unit1, &QAction::triggered, this, &Tfrm_main::Unit1Click);
-    connect(Indoorphone, &QAction::triggered, this, &Tfrm_main::IndoorphoneClick);
-    connect(addbatch, &QAction::triggered, this, &Tfrm_main::addbatchClick);
-    connect(remend, &QAction::triggered, this, &Tfrm_main::remendClick);
-    connect(deleteItem, &QAction::triggered, this, &Tfrm_main::deleteClick);
-    connect(down, &QAction::triggered, this, &Tfrm_main::tbtn_downClick);
-    connect(importItem, &QAction::triggered, this, &Tfrm_main::importClick);
-    connect(export1, &QAction::triggered, this, &Tfrm_main::export1Click);
 }
 
 void Tfrm_main::buildToolBar(QWidget *host)
@@ -154,12 +146,35 @@ void Tfrm_main::buildToolBar(QWidget *host)
                         QStringLiteral("clear the door station  all date"));
     tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Exit"), Icons::exit(), {});
     host->layout()->addWidget(bar);
+}
 
-    connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_main::remendClick);
-    connect(tbtn_down, &QToolButton::clicked, this, &Tfrm_main::tbtn_downClick);
-    connect(tbtn_read, &QToolButton::clicked, this, &Tfrm_main::tbtn_readClick);
-    connect(tbtn_Clear, &QToolButton::clicked, this, &Tfrm_main::tbtn_ClearClick);
+void Tfrm_main::connectCommands()
+{
+    connect(SetCOM1, &QAction::triggered, this, &Tfrm_main::SetCOM1Click);
+    connect(help2, &QAction::triggered, this, &Tfrm_main::help2Click);
+    connect(about1, &QAction::triggered, this, &Tfrm_main::about1Click);
+    connect(exit2, &QAction::triggered, this, &Tfrm_main::Exit1Click);
     connect(tbtn_exit, &QToolButton::clicked, this, &Tfrm_main::tbtn_exitClick);
+
+    connect(Area, &QAction::triggered, m_directory, &DirectoryController::AreaClick);
+    connect(Unit1, &QAction::triggered, m_directory, &DirectoryController::Unit1Click);
+    connect(Indoorphone, &QAction::triggered, m_directory, &DirectoryController::IndoorphoneClick);
+    connect(addbatch, &QAction::triggered, m_directory, &DirectoryController::addbatchClick);
+    connect(remend, &QAction::triggered, m_directory, &DirectoryController::remendClick);
+    connect(tbtn_edit, &QToolButton::clicked, m_directory, &DirectoryController::remendClick);
+    connect(deleteItem, &QAction::triggered, m_directory, &DirectoryController::deleteClick);
+
+    connect(down, &QAction::triggered, m_transfer, &TransferController::tbtn_downClick);
+    connect(tbtn_down, &QToolButton::clicked, m_transfer, &TransferController::tbtn_downClick);
+    connect(tbtn_read, &QToolButton::clicked, m_transfer, &TransferController::tbtn_readClick);
+    connect(tbtn_Clear, &QToolButton::clicked, m_transfer, &TransferController::tbtn_ClearClick);
+
+    connect(importItem, &QAction::triggered, m_exchange, &ExchangeController::importClick);
+    connect(export1, &QAction::triggered, m_exchange, &ExchangeController::export1Click);
+    connect(backup2, &QAction::triggered, m_exchange, &ExchangeController::backup2Click);
+    connect(recover1, &QAction::triggered, m_exchange, &ExchangeController::recover1Click);
+
+    connect(cardmanage1, &QAction::triggered, m_cards, &CardsController::cardmanage1Click);
 }
 
 QWidget *Tfrm_main::buildTreePane()
@@ -230,6 +245,11 @@ void Tfrm_main::showEvent(QShowEvent *event)
 void Tfrm_main::RefreshTreeView(const QString &id)
 {
     refreshDirectoryTree(TreeView1, m_store, id);
+}
+
+void Tfrm_main::showCommandStatus(const QString &text)
+{
+    statusPanel1->setText(text);
 }
 
 // Copies the node's values into SelectedNode: the record's own fields, and the stored
@@ -308,11 +328,6 @@ void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
     PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(position));
 }
 
-void Tfrm_main::receivePayload(quint32 code, const QByteArray &payload)
-{
-    TransferCommands::receivePayload(*this, code, payload);
-}
-
 void Tfrm_main::closeEvent(QCloseEvent *event)
 {
     if (prompt().question(this, ExitQuestion))
@@ -351,85 +366,4 @@ void Tfrm_main::help2Click()
     emit helpRequested(path);
     if (QFileInfo::exists(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void Tfrm_main::cardmanage1Click()
-{
-    frm_Cardmanage = new Tfrm_Cardmanage(m_store, m_link, this, m_folder.logFolder());
-    frm_Cardmanage->exec();
-    delete frm_Cardmanage;
-}
-
-void Tfrm_main::showBackupWindow(bool backupMode)
-{
-    if (!frm_backup)
-        frm_backup = new Tfrm_backup(this);
-    frm_backup->BackupMode = backupMode;
-    frm_backup->exec();
-    delete frm_backup;
-}
-
-void Tfrm_main::backup2Click()
-{
-    showBackupWindow(true);
-}
-
-void Tfrm_main::recover1Click()
-{
-    showBackupWindow(false);
-}
-
-void Tfrm_main::AreaClick()
-{
-    DirectoryCommands::AreaClick(*this);
-}
-
-void Tfrm_main::Unit1Click()
-{
-    DirectoryCommands::Unit1Click(*this);
-}
-
-void Tfrm_main::IndoorphoneClick()
-{
-    DirectoryCommands::IndoorphoneClick(*this);
-}
-
-void Tfrm_main::addbatchClick()
-{
-    DirectoryCommands::addbatchClick(*this);
-}
-
-void Tfrm_main::remendClick()
-{
-    DirectoryCommands::remendClick(*this);
-}
-
-void Tfrm_main::deleteClick()
-{
-    DirectoryCommands::deleteClick(*this);
-}
-
-void Tfrm_main::tbtn_downClick()
-{
-    TransferCommands::tbtn_downClick(*this);
-}
-
-void Tfrm_main::tbtn_readClick()
-{
-    TransferCommands::tbtn_readClick(*this);
-}
-
-void Tfrm_main::tbtn_ClearClick()
-{
-    TransferCommands::tbtn_ClearClick(*this);
-}
-
-void Tfrm_main::importClick()
-{
-    ExchangeCommands::importClick(*this);
-}
-
-void Tfrm_main::export1Click()
-{
-    ExchangeCommands::export1Click(*this);
 }

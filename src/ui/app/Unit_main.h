@@ -4,12 +4,18 @@
 // and the commands that start every other window.
 
 #include "core/common/ProgramFolder.h"
-#include "core/link/Routing.h"
-#include "core/store/DirectoryStore.h"
+#include "core/store/NodeRow.h"
+#include "ui/common/DirectoryView.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
+class CardsController;
+class DirectoryController;
+class DirectoryStore;
+class ExchangeController;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -18,34 +24,70 @@ class QMenu;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class SerialLink;
 class Tfrm_about;
-class Tfrm_backup;
-class Tfrm_Cardmanage;
 class Tfrm_login;
+class TransferController;
+struct AppContext;
 
-class Tfrm_main : public QMainWindow, public PayloadReceiver
+class Tfrm_main : public QMainWindow, public DirectoryView
 {
     Q_OBJECT
 
 public:
-    Tfrm_main(const ProgramFolder &folder, SerialLink &link, QWidget *parent = nullptr);
+    // The window shows the context's directory and lends the rest of the context (the line, the
+    // pace, the card registration state, the folders) to the commands of each area.
+    explicit Tfrm_main(AppContext &context, QWidget *parent = nullptr);
     ~Tfrm_main() override;
 
     // Opens the directory database; a failure is reported and the window still comes up.
     void FormCreate();
+    // The COM setting window that Set COM shows again.
     void setLoginWindow(Tfrm_login *window) { frm_login = window; }
 
-    void receivePayload(quint32 code, const QByteArray &payload) override;
+    // What the commands of the areas see of the window.
+    QWidget *commandWindow() override { return this; }
+    const NodeRow &selectedNode() const override { return SelectedNode; }
+    QTreeWidget *directoryTree() override { return TreeView1; }
+    void RefreshTreeView(const QString &id) override;
+    void showCommandStatus(const QString &text) override;
 
-    DirectoryStore &store() { return m_store; }
-    const ProgramFolder &folder() const { return m_folder; }
-    SerialLink &link() { return m_link; }
+public slots:
+    void TreeView1Change(QTreeWidgetItem *node);
+    void TreeView1ContextPopup(const QPoint &position);
 
-    // Rebuilds the tree from the database and selects the node with this Id, if any.
-    void RefreshTreeView(const QString &id);
+    void SetCOM1Click();
+    void help2Click();
+    void about1Click();
+    void Exit1Click();
+    void tbtn_exitClick();
+
+signals:
+    // Help was asked for this file; the desktop's viewer opens it.
+    void helpRequested(const QString &path);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar(QWidget *host);
+    QWidget *buildTreePane();
+    QWidget *buildDetailPanel();
+    void connectCommands();
     // Fills the detail panel from SelectedNode.
     void ShowSelectedNode();
+    bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
+    void setPopupEntries(std::optional<int> kind);
+
+    ProgramFolder m_folder;
+    DirectoryStore &m_store;
+
+    // The commands of each area, acting on the selected node.
+    DirectoryController *m_directory = nullptr;
+    TransferController *m_transfer = nullptr;
+    ExchangeController *m_exchange = nullptr;
+    CardsController *m_cards = nullptr;
 
     // The node last selected or right-clicked: every command takes its target from here.
     NodeRow SelectedNode;
@@ -71,56 +113,7 @@ public:
 
     // The windows this one starts; empty while they do not exist.
     QPointer<Tfrm_about> frm_about;
-    QPointer<Tfrm_Cardmanage> frm_Cardmanage;
-    QPointer<Tfrm_backup> frm_backup;
     Tfrm_login *frm_login = nullptr;
-
-public slots:
-    void TreeView1Change(QTreeWidgetItem *node);
-    void TreeView1ContextPopup(const QPoint &position);
-
-    void SetCOM1Click();
-    void cardmanage1Click();
-    void backup2Click();
-    void recover1Click();
-    void help2Click();
-    void about1Click();
-    void Exit1Click();
-    void tbtn_exitClick();
-
-    // Directory and transfer commands, filled in by their areas.
-    void AreaClick();
-    void Unit1Click();
-    void IndoorphoneClick();
-    void addbatchClick();
-    void remendClick();
-    void deleteClick();
-    void tbtn_downClick();
-    void tbtn_readClick();
-    void tbtn_ClearClick();
-    void importClick();
-    void export1Click();
-
-signals:
-    // Help was asked for this file; the desktop's viewer opens it.
-    void helpRequested(const QString &path);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void buildMenus();
-    void buildToolBar(QWidget *host);
-    QWidget *buildTreePane();
-    QWidget *buildDetailPanel();
-    void showBackupWindow(bool backupMode);
-    bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
-    void setPopupEntries(std::optional<int> kind);
-
-    ProgramFolder m_folder;
-    SerialLink &m_link;
-    DirectoryStore m_store;
     bool m_shown = false;
 };
 

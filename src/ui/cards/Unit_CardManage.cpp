@@ -10,7 +10,6 @@
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
 #include "ui/directory/TreeNodes.h"
-#include "ui/transfer/TransferCommands.h"
 #include "ui/transfer/Unit_down.h"
 
 #include <QGridLayout>
@@ -91,21 +90,12 @@ private:
 // The Delete button's picture: a waste bin, drawn like the program's other pictures.
 } // namespace
 
-Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent,
-                                 QString logFolder)
-    : Tfrm_Cardmanage(&store, &link, parent)
-{
-    m_logFolder = std::move(logFolder);
-}
-
-Tfrm_Cardmanage::Tfrm_Cardmanage(QWidget *parent) : Tfrm_Cardmanage(nullptr, nullptr, parent) {}
-
-Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore *store, SerialLink *link, QWidget *parent)
-    : QDialog(parent), m_ownStore(store ? nullptr : std::make_unique<DirectoryStore>()),
-      m_ownLink(link ? nullptr : std::make_unique<SerialLink>(nullptr)),
-      m_store(store ? *store : *m_ownStore), m_link(link ? *link : *m_ownLink),
-      m_login([this](const QByteArray &frame) { return m_link.write(frame); },
-              programCardLoginState(), TransferPacing(TransferCommands::pacingScale()))
+Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, const TransferLine &line,
+                                 CardLoginState &loginState, QWidget *parent)
+    : QDialog(parent), m_store(store), m_line(line), m_loginState(loginState),
+      m_login([&link = line.link](const QByteArray &frame) { return link.write(frame); },
+              loginState, line.pacing),
+      m_registration(&line.receivers, this, {ReceiverRole::CardReplies, ReceiverRole::CardReports})
 {
     setObjectName(QStringLiteral("frm_Cardmanage"));
     setWindowTitle(QStringLiteral("Card Manage"));
@@ -470,7 +460,7 @@ bool Tfrm_Cardmanage::saveEditedCard()
     const bool saved = saveCard(m_store, card).ok();
     if (saved) {
         statusPanel1->setText(number + QStringLiteral(" Login succeed !"));
-        programCardLoginState().LastSavedCard = number;
+        m_loginState.LastSavedCard = number;
         Edit_card->clear();
     } else {
         statusPanel1->setText(number + QStringLiteral(" Login fail !"));
@@ -566,7 +556,7 @@ void Tfrm_Cardmanage::transferCards()
         prompt().message(this, NoCardsMessage);
         return;
     }
-    Tfrm_down frm_down(m_link, TransferPacing(TransferCommands::pacingScale()), m_logFolder, this);
+    Tfrm_down frm_down(m_line, this);
     if (Status set = frm_down.engine().setCards({frm_Selcardzjbh.stationNumber(), *jobs}); !set) {
         prompt().message(this, set.error());
         return;

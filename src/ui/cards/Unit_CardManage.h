@@ -7,10 +7,9 @@
 #include "core/cards/CardLogin.h"
 #include "core/link/Routing.h"
 #include "ui/directory/TreeNodes.h"
+#include "ui/transfer/TransferLine.h"
 
 #include <QDialog>
-
-#include <memory>
 
 class DirectoryStore;
 class QLabel;
@@ -22,22 +21,19 @@ class QStatusBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class SerialLink;
 
 class Tfrm_Cardmanage : public QDialog, public PayloadReceiver
 {
     Q_OBJECT
 
 public:
-    // Reads and writes the cards of the directory, registers them over the line.
-    // logFolder: where the card transfers write their logs (none when empty).
-    Tfrm_Cardmanage(DirectoryStore &store, SerialLink &link, QWidget *parent = nullptr,
-                    QString logFolder = {});
-    // Without a directory or a line: shows no nodes, stores and sends nothing.
-    explicit Tfrm_Cardmanage(QWidget *parent = nullptr);
+    // Reads and writes the cards of the directory, registers them over the line: one card with
+    // the program's single-registration state, every card below a node in a transfer run.
+    Tfrm_Cardmanage(DirectoryStore &store, const TransferLine &line, CardLoginState &loginState,
+                    QWidget *parent = nullptr);
     ~Tfrm_Cardmanage() override;
 
-    // Registration replies and card-reader reports routed to this window.
+    // Registration replies and card-reader reports, routed to this window while it exists.
     void receivePayload(quint32 code, const QByteArray &payload) override;
 
     // Rebuilds the tree and selects the node with this Id, if any.
@@ -87,7 +83,6 @@ protected:
     void done(int result) override;
 
 private:
-    Tfrm_Cardmanage(DirectoryStore *store, SerialLink *link, QWidget *parent);
     void FormCreate();
     void FormShow();
     QWidget *buildTreePane();
@@ -103,11 +98,10 @@ private:
     void registerEditedCard();
     void transferCards();
 
-    std::unique_ptr<DirectoryStore> m_ownStore; // the closed directory of a window without one
-    std::unique_ptr<SerialLink> m_ownLink;
     DirectoryStore &m_store;
-    SerialLink &m_link;
-    QString m_logFolder;
+    TransferLine m_line;
+    CardLoginState &m_loginState;
     CardLogin m_login;
+    ReceiverRegistration m_registration;
     int m_floorColumns = 0;
 };

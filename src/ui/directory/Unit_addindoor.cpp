@@ -161,9 +161,9 @@ bool Tfrm_addindoor::eventFilter(QObject *watched, QEvent *event)
 
 void Tfrm_addindoor::Edit_flootClick()
 {
-    if (!Frm_phonefloot)
-        Frm_phonefloot = new Tfrm_phonefloot(parentWidget());
-    Frm_phonefloot->popUp(m_store, Edit_floot);
+    if (!m_floorPicker)
+        m_floorPicker = new Tfrm_phonefloot(this);
+    m_floorPicker->popUp(m_store, m_blockId, Edit_floot);
 }
 
 void Tfrm_addindoor::phone_okClick()

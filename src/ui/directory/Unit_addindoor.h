@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Tfrm_phonefloot;
 class UpDownEdit;
 
 class Tfrm_addindoor : public QDialog
@@ -41,6 +42,9 @@ public:
     QPushButton *phone_ok = nullptr;
     QPushButton *phone_cancel = nullptr;
 
+    // The floor picker of the block, once the floor field has opened it.
+    Tfrm_phonefloot *floorPicker() const { return m_floorPicker; }
+
 public slots:
     void phone_okClick();
     void Edit_flootClick();
@@ -53,4 +57,5 @@ private:
     DirectoryStore &m_store;
     QString m_blockId;
     QString m_editedId;
+    Tfrm_phonefloot *m_floorPicker = nullptr;
 };

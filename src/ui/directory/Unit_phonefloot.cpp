@@ -11,9 +11,6 @@
 
 #include <algorithm>
 
-QString FloorBlockId;
-QPointer<Tfrm_phonefloot> Frm_phonefloot;
-
 namespace {
 
 const QSize DesignedSize(316, 182);
@@ -42,9 +39,10 @@ Tfrm_phonefloot::Tfrm_phonefloot(QWidget *parent) : QWidget(parent, Qt::Popup)
     connect(chklist, &QListWidget::itemActivated, this, &Tfrm_phonefloot::chklistClickCheck);
 }
 
-void Tfrm_phonefloot::popUp(DirectoryStore &store, QLineEdit *floorField)
+void Tfrm_phonefloot::popUp(DirectoryStore &store, const QString &blockId, QLineEdit *floorField)
 {
     m_store = &store;
+    m_blockId = blockId;
     m_field = floorField;
     hide();
     BuildFloorList();
@@ -66,8 +64,7 @@ void Tfrm_phonefloot::popUp(DirectoryStore &store, QLineEdit *floorField)
 
 void Tfrm_phonefloot::BuildFloorList()
 {
-    const FloorList floors =
-        m_store ? floorListOfBlock(*m_store, FloorBlockId) : floorListOf({2, 30});
+    const FloorList floors = m_store ? floorListOfBlock(*m_store, m_blockId) : floorListOf({2, 30});
     const QSignalBlocker quiet(chklist);
     chklist->clear();
     for (const QString &floor : floors.entries) {

@@ -18,9 +18,9 @@ class Tfrm_phonefloot : public QWidget
 public:
     explicit Tfrm_phonefloot(QWidget *parent = nullptr);
 
-    // Shows the floors of the block FloorBlockId below and to the right of floorField, with the
-    // field's floor ticked; the chosen floor is written into the field.
-    void popUp(DirectoryStore &store, QLineEdit *floorField);
+    // Shows the floors of the block below and to the right of floorField, with the field's floor
+    // ticked; the chosen floor is written into the field.
+    void popUp(DirectoryStore &store, const QString &blockId, QLineEdit *floorField);
 
     QListWidget *chklist = nullptr;
 
@@ -36,10 +36,6 @@ private:
     void tickOnly(const QString &floor);
 
     DirectoryStore *m_store = nullptr;
+    QString m_blockId;
     QPointer<QLineEdit> m_field;
 };
-
-// The block whose floors the picker offers; whoever opens the single-input dialog sets it.
-extern QString FloorBlockId;
-// The picker, made the first time it is needed and kept for later.
-extern QPointer<Tfrm_phonefloot> Frm_phonefloot;

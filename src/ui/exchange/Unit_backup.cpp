@@ -1,9 +1,9 @@
 #include "ui/exchange/Unit_backup.h"
 
+#include "core/common/ProgramFolder.h"
 #include "core/directory/DirectoryAudit.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
-#include "ui/app/Unit_main.h"
 #include "ui/common/Prompt.h"
 
 #include <QDateTime>
@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Tfrm_backup::Tfrm_backup(QWidget *parent)
+Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_main(qobject_cast<Tfrm_main *>(parent))
+      m_store(store)
 {
     setObjectName(QStringLiteral("frm_backup"));
     setWindowTitle(QStringLiteral("Backup"));
@@ -60,12 +60,12 @@ Tfrm_backup::Tfrm_backup(QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, &Tfrm_backup::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 
-    FormCreate();
+    FormCreate(folder);
 }
 
-void Tfrm_backup::FormCreate()
+void Tfrm_backup::FormCreate(const ProgramFolder &folder)
 {
-    DatabaseFolder = m_main ? m_main->folder().databaseFolder() : ProgramFolder().databaseFolder();
+    DatabaseFolder = folder.databaseFolder();
 }
 
 void Tfrm_backup::showEvent(QShowEvent *event)
@@ -135,18 +135,13 @@ void Tfrm_backup::backup()
 
 void Tfrm_backup::recover()
 {
-    if (!m_main) {
-        prompt().message(this, ExchangeText::RecoverFail);
-        return;
-    }
-    const auto restored = DatabaseBackup::restoreDatabase(
-        m_main->store(), DatabaseFolder + QStringLiteral("indoorphone.mdb"), Edit1->text(),
-        QDateTime::currentDateTime());
+    const auto restored =
+        DatabaseBackup::restoreDatabase(m_store, DatabaseFolder + QStringLiteral("indoorphone.mdb"),
+                                        Edit1->text(), QDateTime::currentDateTime());
     // The program's words, and beneath them why.
     prompt().message(this, restored ? ExchangeText::RecoverSuccess
                                     : ExchangeText::RecoverFail + u'\n' + restored.error());
-    // The whole tree as the database now stands, nothing selected.
-    m_main->RefreshTreeView(QString());
+    emit directoryReplaced();
     if (restored)
         reportProblems();
 }
@@ -155,7 +150,7 @@ void Tfrm_backup::reportProblems()
 {
     // A backup made by an older version may hold what a door station refuses: say so now,
     // not at the next download.
-    const auto audit = auditDirectory(m_main->store());
+    const auto audit = auditDirectory(m_store);
     if (!audit)
         prompt().errorReport(this, audit.error());
     else if (!audit->violations.isEmpty())

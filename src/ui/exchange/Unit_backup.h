@@ -5,17 +5,19 @@
 #include <QDialog>
 #include <QString>
 
+class DirectoryStore;
+class ProgramFolder;
 class QLineEdit;
 class QPushButton;
-class Tfrm_main;
 
 class Tfrm_backup : public QDialog
 {
     Q_OBJECT
 
 public:
-    // parent: the main window, whose database and tree the window works on.
-    explicit Tfrm_backup(QWidget *parent = nullptr);
+    // Backs up and restores the directory database of the program folder; store is that
+    // database, opened.
+    Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWidget *parent = nullptr);
 
     bool BackupMode = true; // true: back up; false: recover
     QString DatabaseFolder; // the folder of indoorphone.mdb, with its separator
@@ -35,11 +37,15 @@ public slots:
     void button1Click();
     void Button2Click();
 
+signals:
+    // A restore was tried: the database may hold another directory now.
+    void directoryReplaced();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const ProgramFolder &folder);
     void FormShow();
     void backup();
     void recover();
@@ -48,6 +54,6 @@ private:
     static constexpr int ReportedProblems = 15;
     void setBusy(bool busy);
 
-    Tfrm_main *m_main = nullptr;
+    DirectoryStore &m_store;
     bool m_busy = false;
 };

@@ -27,10 +27,12 @@ constexpr int DesignedHeight = 410;
 constexpr int LogWidth = 260;
 } // namespace
 
-Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QString logFolder, QWidget *parent)
+Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     : QDialog(parent),
-      m_engine([&link](const QByteArray &frame) { return link.write(frame); }, pacing),
-      m_presenter(m_engine), m_logFolder(std::move(logFolder))
+      m_engine([&link = line.link](const QByteArray &frame) { return link.write(frame); },
+               line.pacing),
+      m_registration(&line.receivers, this, {ReceiverRole::TransferRun}), m_presenter(m_engine),
+      m_logFolder(line.logFolder)
 {
     setObjectName(QStringLiteral("frm_down"));
     setWindowTitle(QStringLiteral("Download"));
@@ -154,7 +156,7 @@ Tfrm_down::Tfrm_down(SerialLink &link, TransferPacing pacing, QString logFolder,
     connect(&m_engine, &TransferEngine::logged, this, &Tfrm_down::logLine);
     connect(&m_engine, &TransferEngine::lineError, this, &Tfrm_down::showLineError);
     // An unplugged adapter or a dead port ends the run rather than ticking through every job.
-    connect(&link, &SerialLink::portErrorOccurred, &m_engine, &TransferEngine::lineFailed);
+    connect(&line.link, &SerialLink::portErrorOccurred, &m_engine, &TransferEngine::lineFailed);
 
     FormCreate();
 }

@@ -8,6 +8,7 @@
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferLog.h"
 #include "core/transfer/TransferPresenter.h"
+#include "ui/transfer/TransferLine.h"
 
 #include <QDialog>
 
@@ -18,7 +19,6 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
-class SerialLink;
 
 // A file of this name in the working directory shows the log pane from the start.
 inline const QString LogMarkerFile = QStringLiteral("331184");
@@ -29,9 +29,9 @@ class Tfrm_down : public QDialog, public PayloadReceiver
 
 public:
     // The starter sets the run up on engine(), then shows the window modally; showing it
-    // starts the run. Each run's log goes to a file of its own in logFolder (none when empty).
-    explicit Tfrm_down(SerialLink &link, TransferPacing pacing = TransferPacing(),
-                       QString logFolder = {}, QWidget *parent = nullptr);
+    // starts the run. While the window exists it takes the replies of a run; each run's log goes
+    // to a file of its own in the line's log folder.
+    explicit Tfrm_down(const TransferLine &line, QWidget *parent = nullptr);
     ~Tfrm_down() override;
 
     TransferEngine &engine() { return m_engine; }
@@ -83,6 +83,7 @@ private:
     void showLineError(const QString &text, const QString &reason);
 
     TransferEngine m_engine;
+    ReceiverRegistration m_registration;
     TransferPresenter m_presenter;
     QString m_logFolder;
     TransferLogFile m_logFile;

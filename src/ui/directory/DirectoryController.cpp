@@ -1,10 +1,12 @@
-#include "ui/directory/DirectoryCommands.h"
+#include "ui/directory/DirectoryController.h"
 
 #include "core/directory/BlockRoster.h"
+#include "core/directory/DirectoryTexts.h"
 #include "core/directory/MatrixInput.h"
 #include "core/directory/NodeInput.h"
+#include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
-#include "ui/app/Unit_main.h"
+#include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/directory/MatrixProgress.h"
 #include "ui/directory/TreeNodes.h"
@@ -12,7 +14,6 @@
 #include "ui/directory/Unit_equipeach.h"
 #include "ui/directory/Unit_equipment.h"
 #include "ui/directory/Unit_equipzj.h"
-#include "ui/directory/Unit_phonefloot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,9 +28,10 @@ constexpr int MatrixSlice = 10;
 // Refused rooms of a matrix input listed in the question; the rest are counted.
 constexpr int MatrixRefusedLines = 15;
 
-std::optional<CommunityFields> askCommunity(Tfrm_main &main, const CommunityFields &start)
+std::optional<CommunityFields> askCommunity(DirectoryStore &store, QWidget *window,
+                                            const CommunityFields &start)
 {
-    Tfrm_equipment dialog(main.store(), &main);
+    Tfrm_equipment dialog(store, window);
     dialog.setFields(start);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -37,10 +39,11 @@ std::optional<CommunityFields> askCommunity(Tfrm_main &main, const CommunityFiel
 }
 
 // editedId: the block being edited; empty when adding one.
-std::optional<BlockFields> askBlock(Tfrm_main &main, const QString &communityId,
-                                    const BlockFields &start, const QString &editedId = {})
+std::optional<BlockFields> askBlock(DirectoryStore &store, QWidget *window,
+                                    const QString &communityId, const BlockFields &start,
+                                    const QString &editedId = {})
 {
-    Tfrm_equipzj dialog(main.store(), communityId, editedId, &main);
+    Tfrm_equipzj dialog(store, communityId, editedId, window);
     dialog.setFields(start);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -49,13 +52,12 @@ std::optional<BlockFields> askBlock(Tfrm_main &main, const QString &communityId,
 
 // hostCaption differs by a trailing blank between adding and editing; editedId is the phone
 // being edited, empty when adding one.
-std::optional<IndoorPhoneFields> askIndoorPhone(Tfrm_main &main, const QString &blockId,
-                                                const QString &hostCaption,
+std::optional<IndoorPhoneFields> askIndoorPhone(DirectoryStore &store, QWidget *window,
+                                                const QString &blockId, const QString &hostCaption,
                                                 const IndoorPhoneFields &start,
                                                 const QString &editedId = {})
 {
-    FloorBlockId = blockId;
-    Tfrm_addindoor dialog(main.store(), blockId, editedId, &main);
+    Tfrm_addindoor dialog(store, blockId, editedId, window);
     dialog.Label1->setText(hostCaption);
     dialog.Label2->setText(QStringLiteral("Indoor Phone "));
     dialog.setFields(start);
@@ -66,11 +68,11 @@ std::optional<IndoorPhoneFields> askIndoorPhone(Tfrm_main &main, const QString &
 
 // The row that the dialog of the kind yields for a new node under parent; nothing when it was
 // cancelled or nothing could be proposed (that failure has been reported).
-std::optional<NodeRow> askNewNode(Tfrm_main &main, int kind, const NodeRow &parent)
+std::optional<NodeRow> askNewNode(DirectoryStore &store, QWidget *window, int kind,
+                                  const NodeRow &parent)
 {
-    DirectoryStore &store = main.store();
-    auto failed = [&main](const QString &error) {
-        prompt().errorReport(&main, error);
+    auto failed = [window](const QString &error) {
+        prompt().errorReport(window, error);
         return std::nullopt;
     };
     switch (kind) {
@@ -78,21 +80,22 @@ std::optional<NodeRow> askNewNode(Tfrm_main &main, int kind, const NodeRow &pare
         const auto proposed = proposeCommunity(store);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields = askCommunity(main, *proposed);
+        const auto fields = askCommunity(store, window, *proposed);
         return fields ? std::optional(communityRow(*fields)) : std::nullopt;
     }
     case NodeKind::Block: {
         const auto proposed = proposeBlock(store, parent.Id);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields = askBlock(main, parent.Id, *proposed);
+        const auto fields = askBlock(store, window, parent.Id, *proposed);
         return fields ? std::optional(blockRow(parent.Id, *fields)) : std::nullopt;
     }
     case NodeKind::IndoorPhone: {
         const auto proposed = proposeIndoorPhone(store, parent);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields = askIndoorPhone(main, parent.Id, QStringLiteral("Host Name"), *proposed);
+        const auto fields =
+            askIndoorPhone(store, window, parent.Id, QStringLiteral("Host Name"), *proposed);
         return fields ? std::optional(indoorPhoneRow(parent.Id, *fields)) : std::nullopt;
     }
     default:
@@ -101,26 +104,27 @@ std::optional<NodeRow> askNewNode(Tfrm_main &main, int kind, const NodeRow &pare
 }
 
 // The changed row of the node from the dialog of its kind, filled with its stored values.
-std::optional<NodeRow> askChangedNode(Tfrm_main &main, const TMenuTreeItem &record)
+std::optional<NodeRow> askChangedNode(DirectoryStore &store, QWidget *window,
+                                      const NodeRow &selected, const TMenuTreeItem &record)
 {
-    NodeRow stored = main.SelectedNode;
+    NodeRow stored = selected;
     stored.Id = record.Id;
     stored.EquipNum = record.EquipNum;
     stored.cn_name = record.cn_name;
     stored.Username = record.Username;
     switch (stored.type) {
     case NodeKind::Community: {
-        const auto fields = askCommunity(main, communityFieldsOf(stored));
+        const auto fields = askCommunity(store, window, communityFieldsOf(stored));
         return fields ? std::optional(communityRow(*fields)) : std::nullopt;
     }
     case NodeKind::Block: {
         const QString communityId = NodeId::communityOf(record.Id);
-        const auto fields = askBlock(main, communityId, blockFieldsOf(stored), record.Id);
+        const auto fields = askBlock(store, window, communityId, blockFieldsOf(stored), record.Id);
         return fields ? std::optional(blockRow(communityId, *fields)) : std::nullopt;
     }
     case NodeKind::IndoorPhone: {
         const QString blockId = NodeId::blockOf(record.Id);
-        const auto fields = askIndoorPhone(main, blockId, QStringLiteral("Host Name "),
+        const auto fields = askIndoorPhone(store, window, blockId, QStringLiteral("Host Name "),
                                            indoorPhoneFieldsOf(stored), record.Id);
         return fields ? std::optional(indoorPhoneRow(blockId, *fields)) : std::nullopt;
     }
@@ -138,125 +142,134 @@ QString withWhatGoes(const QString &question, const SubtreeCount &below)
 
 } // namespace
 
-namespace DirectoryCommands {
+DirectoryController::DirectoryController(DirectoryStore &store, DirectoryView &view,
+                                         QObject *parent)
+    : QObject(parent), m_store(store), m_view(view)
+{}
 
-void insert1Execute(Tfrm_main &main, int kind)
+void DirectoryController::insert1Execute(int kind)
 {
-    const NodeRow parent = main.SelectedNode;
-    const auto row = askNewNode(main, kind, parent);
+    QWidget *window = m_view.commandWindow();
+    const NodeRow parent = m_view.selectedNode();
+    const auto row = askNewNode(m_store, window, kind, parent);
     if (!row)
         return;
-    if (!main.store().insertNode(*row)) {
-        prompt().message(&main, DirectoryTexts::AddFail);
+    if (!m_store.insertNode(*row)) {
+        prompt().message(window, DirectoryTexts::AddFail);
         return;
     }
     // The new node goes last; the next rebuild sorts it into place.
+    QTreeWidget *tree = m_view.directoryTree();
     QTreeWidgetItem *item = makeNodeItem(*row, true);
     QTreeWidgetItem *parentItem =
-        kind == NodeKind::Community ? nullptr : findNodeItem(main.TreeView1, parent.Id);
+        kind == NodeKind::Community ? nullptr : findNodeItem(tree, parent.Id);
     if (parentItem)
         parentItem->addChild(item);
     else
-        main.TreeView1->addTopLevelItem(item);
+        tree->addTopLevelItem(item);
 }
 
-void AreaClick(Tfrm_main &main)
+void DirectoryController::AreaClick()
 {
-    insert1Execute(main, NodeKind::Community);
+    insert1Execute(NodeKind::Community);
 }
 
-void Unit1Click(Tfrm_main &main)
+void DirectoryController::Unit1Click()
 {
-    insert1Execute(main, NodeKind::Block);
+    insert1Execute(NodeKind::Block);
 }
 
-void IndoorphoneClick(Tfrm_main &main)
+void DirectoryController::IndoorphoneClick()
 {
-    const auto count = main.store().countIndoorPhones(main.SelectedNode.Id);
+    QWidget *window = m_view.commandWindow();
+    const auto count = m_store.countIndoorPhones(m_view.selectedNode().Id);
     if (!count) {
-        prompt().errorReport(&main, count.error());
+        prompt().errorReport(window, count.error());
         return;
     }
     if (*count >= NodeLimits::MaxIndoorPhones) {
-        prompt().message(&main, DirectoryTexts::TooManyIndoorPhones);
+        prompt().message(window, DirectoryTexts::TooManyIndoorPhones);
         return;
     }
-    insert1Execute(main, NodeKind::IndoorPhone);
+    insert1Execute(NodeKind::IndoorPhone);
 }
 
-void remendClick(Tfrm_main &main)
+void DirectoryController::remendClick()
 {
-    QTreeWidgetItem *node = main.TreeView1->currentItem();
+    QTreeWidgetItem *node = m_view.directoryTree()->currentItem();
     if (!node)
         return;
+    QWidget *window = m_view.commandWindow();
     const TMenuTreeItem record = nodeRecord(node);
-    const auto changed = askChangedNode(main, record);
+    const auto changed = askChangedNode(m_store, window, m_view.selectedNode(), record);
     if (!changed)
         return;
     // A renumbered community or block takes its subtree along, all or nothing.
-    if (!main.store().changeNode(record.Id, *changed)) {
-        prompt().message(&main, DirectoryTexts::SaveFail);
+    if (!m_store.changeNode(record.Id, *changed)) {
+        prompt().message(window, DirectoryTexts::SaveFail);
         return;
     }
-    main.RefreshTreeView(changed->Id);
+    m_view.RefreshTreeView(changed->Id);
 }
 
-void deleteClick(Tfrm_main &main)
+void DirectoryController::deleteClick()
 {
-    QTreeWidgetItem *node = main.TreeView1->currentItem();
+    using namespace DirectoryTexts;
+    QTreeWidgetItem *node = m_view.directoryTree()->currentItem();
     if (!node)
         return;
+    QWidget *window = m_view.commandWindow();
     const TMenuTreeItem record = nodeRecord(node);
-    const auto below = main.store().countBelow(record.Id);
+    const auto below = m_store.countBelow(record.Id);
     if (!below) {
-        prompt().errorReport(&main, below.error());
+        prompt().errorReport(window, below.error());
         return;
     }
     const bool asksTwice = node->childCount() > 0;
-    if (!prompt().question(&main,
+    if (!prompt().question(window,
                            asksTwice ? DeleteQuestion : withWhatGoes(DeleteQuestion, *below)))
         return;
     if (asksTwice) {
         if (record.type != NodeKind::Block) {
-            prompt().warning(&main, SubNodesFirst);
+            prompt().warning(window, SubNodesFirst);
             return;
         }
-        if (!prompt().question(&main, withWhatGoes(DeleteBlockQuestion, *below)))
+        if (!prompt().question(window, withWhatGoes(DeleteBlockQuestion, *below)))
             return;
     }
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
-    const auto deleted = main.store().deleteNode(record.Id);
+    const auto deleted = m_store.deleteNode(record.Id);
     if (!deleted) {
-        prompt().errorReport(&main, deleted.error());
+        prompt().errorReport(window, deleted.error());
         return;
     }
     delete node;
 }
 
-void addbatchClick(Tfrm_main &main)
+void DirectoryController::addbatchClick()
 {
-    QTreeWidgetItem *blockItem = main.TreeView1->currentItem();
+    QTreeWidgetItem *blockItem = m_view.directoryTree()->currentItem();
     const TMenuTreeItem block = nodeRecord(blockItem);
     if (!blockItem || block.type != NodeKind::Block)
         return;
-    DirectoryStore &store = main.store();
+    QWidget *window = m_view.commandWindow();
 
     MatrixFields fields;
     {
-        Tfrm_equipeach dialog(&main);
-        dialog.setBlock(store, block.Id);
+        Tfrm_equipeach dialog(window);
+        dialog.setBlock(m_store, block.Id);
         if (dialog.exec() != QDialog::Accepted)
             return;
         fields = dialog.fields();
     }
     const auto plan = readMatrixPlan(fields);
     if (!plan) {
-        prompt().errorReport(&main, plan.error());
+        prompt().errorReport(window, plan.error());
         return;
     }
-    const auto roster = BlockRoster::load(store, block.Id);
+    const auto roster = BlockRoster::load(m_store, block.Id);
     if (!roster) {
-        prompt().errorReport(&main, roster.error());
+        prompt().errorReport(window, roster.error());
         return;
     }
     // Every room is checked against the block before anything is written.
@@ -264,22 +277,22 @@ void addbatchClick(Tfrm_main &main)
     if (!check.refused.isEmpty()) {
         const QString text = DirectoryTexts::matrixRefused(check, MatrixRefusedLines, true);
         if (check.accepted.isEmpty()) {
-            prompt().message(&main, text);
+            prompt().message(window, text);
             return;
         }
-        if (!prompt().question(&main, text))
+        if (!prompt().question(window, text))
             return;
     }
     const QList<NodeRow> &rows = check.accepted;
 
     // The phones appear under the block as they are made, in the order of generation.
-    MatrixProgress progress(int(rows.size()), &main);
+    MatrixProgress progress(int(rows.size()), window);
     progress.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     blockItem->setExpanded(true);
     QList<QTreeWidgetItem *> added;
     int done = 0;
-    const auto inserted = insertMatrix(store, rows, [&](const NodeRow &row) {
+    const auto inserted = insertMatrix(m_store, rows, [&](const NodeRow &row) {
         added << makeNodeItem(row, true);
         blockItem->addChild(added.last());
         if (++done % MatrixSlice == 0 || done == rows.size())
@@ -291,8 +304,6 @@ void addbatchClick(Tfrm_main &main)
     if (!inserted) {
         // Nothing of the run was kept: neither may the tree keep it.
         qDeleteAll(added);
-        prompt().errorReport(&main, inserted.error());
+        prompt().errorReport(window, inserted.error());
     }
 }
-
-} // namespace DirectoryCommands

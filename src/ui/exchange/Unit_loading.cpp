@@ -1,4 +1,4 @@
-#include "ui/app/Unit_loading.h"
+#include "ui/exchange/Unit_loading.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,0 +1,33 @@
+#pragma once
+
+// The main window's commands that create, change and delete directory nodes. Each takes its
+// target from the view's selected node and brings the tree up to date itself.
+
+#include <QObject>
+
+class DirectoryStore;
+class DirectoryView;
+
+class DirectoryController : public QObject
+{
+    Q_OBJECT
+
+public:
+    DirectoryController(DirectoryStore &store, DirectoryView &view, QObject *parent = nullptr);
+
+public slots:
+    void AreaClick();        // Create > Community
+    void Unit1Click();       // Create > Block
+    void IndoorphoneClick(); // Create > Single input
+    void addbatchClick();    // Create > Matrix input
+    void remendClick();      // Edit
+    void deleteClick();      // Delete
+
+private:
+    // Proposes a node of the kind (0 community, 1 block, 2 indoor phone) under the selected node,
+    // asks for its values and inserts it, adding it to the tree.
+    void insert1Execute(int kind);
+
+    DirectoryStore &m_store;
+    DirectoryView &m_view;
+};

@@ -1,0 +1,150 @@
+#include "ui/exchange/ExchangeController.h"
+
+#include "core/common/SelectionTexts.h"
+#include "core/exchange/ExchangeTexts.h"
+#include "core/exchange/SheetImport.h"
+#include "core/exchange/SheetReader.h"
+#include "core/exchange/SheetWriter.h"
+#include "core/store/DirectoryStore.h"
+#include "ui/common/DirectoryView.h"
+#include "ui/common/Prompt.h"
+#include "ui/exchange/Unit_backup.h"
+#include "ui/exchange/Unit_loading.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The file choices of both commands: the two workbook kinds, and comma-separated text.
+const QString SheetFilter = QStringLiteral("*.xls;;*.xlsx;;*.csv");
+
+} // namespace
+
+ExchangeController::ExchangeController(DirectoryStore &store, const ProgramFolder &folder,
+                                       DirectoryView &view, QObject *parent)
+    : QObject(parent), m_store(store), m_folder(folder), m_view(view)
+{}
+
+void ExchangeController::importClick()
+{
+    QWidget *window = m_view.commandWindow();
+    if (m_view.selectedNode().type != NodeKind::Block) {
+        prompt().message(window, SelectionText::SelectBlock);
+        return;
+    }
+    const QString blockId = m_view.selectedNode().Id;
+    const QString file = prompt().openFileName(window, QStringLiteral("Import"), SheetFilter);
+    if (file.isEmpty())
+        return;
+
+    const auto sheet = readFirstWorksheet(file);
+    if (!sheet) {
+        prompt().errorReport(window, sheet.error());
+        return;
+    }
+    m_view.showCommandStatus(ExchangeText::Importing);
+    if (!sheet->has_value()) {
+        prompt().message(window, ExchangeText::ImportError);
+        m_view.showCommandStatus(ExchangeText::ImportError);
+        return;
+    }
+
+    // A sheet without a single data row would only empty the block.
+    if (dataRowCount(**sheet) == 0) {
+        const auto phones = m_store.countIndoorPhones(blockId);
+        if (!phones) {
+            prompt().errorReport(window, phones.error());
+            return;
+        }
+        if (*phones > 0 && !prompt().question(window, ExchangeText::emptySheetQuestion(*phones))) {
+            m_view.showCommandStatus(ExchangeText::ImportStopped);
+            return;
+        }
+    }
+
+    auto *frm_loading = new Tfrm_loading(m_folder.loadingPicture(), window);
+    frm_loading->show();
+    if (!frm_loading->pictureError().isEmpty())
+        prompt().errorReport(window, frm_loading->pictureError());
+    window->setEnabled(false);
+
+    ImportHooks hooks;
+    hooks.skipRefusedRow = [window](int rowNumber, const QString &reason) {
+        return prompt().question(window, ExchangeText::RowRefused + u'\n' +
+                                             ExchangeText::refusedRow(rowNumber, reason));
+    };
+    // The picture keeps moving and the windows repaint between rows.
+    hooks.rowDone = [](int) {
+        QCoreApplication::processEvents();
+    };
+    const ImportOutcome outcome = importSheet(m_store, blockId, **sheet, hooks);
+
+    switch (outcome.ending) {
+    case ImportOutcome::Finished:
+        m_view.showCommandStatus(ExchangeText::ImportFinished);
+        break;
+    case ImportOutcome::CheckFailed:
+        prompt().message(window, outcome.message);
+        m_view.showCommandStatus(ExchangeText::ImportStopped);
+        break;
+    case ImportOutcome::Cancelled:
+        m_view.showCommandStatus(ExchangeText::ImportStopped);
+        break;
+    case ImportOutcome::Failed:
+        prompt().errorReport(window, outcome.message);
+        m_view.showCommandStatus(ExchangeText::ImportStopped);
+        break;
+    }
+
+    m_view.RefreshTreeView(blockId);
+    delete frm_loading;
+    window->setEnabled(true);
+}
+
+void ExchangeController::export1Click()
+{
+    QWidget *window = m_view.commandWindow();
+    if (!prompt().question(window, ExchangeText::CloseExcel))
+        return;
+    if (m_view.selectedNode().type != NodeKind::Block) {
+        prompt().message(window, SelectionText::SelectBlock);
+        return;
+    }
+
+    m_view.showCommandStatus(ExchangeText::Exporting);
+    const auto table = m_store.exportRows(m_view.selectedNode().Id);
+    if (!table) {
+        prompt().message(window, ExchangeText::ExportError);
+        m_view.showCommandStatus(ExchangeText::ExportError);
+        return;
+    }
+    const QString chosen = prompt().saveFileName(window, QStringLiteral("Export"), SheetFilter);
+    if (chosen.isEmpty())
+        return;
+
+    if (Status written = writeSheetFile(exportFileName(chosen), *table); !written) {
+        prompt().errorReport(window, written.error());
+        return;
+    }
+    m_view.showCommandStatus(ExchangeText::ExportFinished);
+}
+
+void ExchangeController::showBackupWindow(bool backupMode)
+{
+    Tfrm_backup frm_backup(m_store, m_folder, m_view.commandWindow());
+    frm_backup.BackupMode = backupMode;
+    // The whole tree as the database now stands, nothing selected.
+    connect(&frm_backup, &Tfrm_backup::directoryReplaced, this,
+            [this] { m_view.RefreshTreeView(QString()); });
+    frm_backup.exec();
+}
+
+void ExchangeController::backup2Click()
+{
+    showBackupWindow(true);
+}
+
+void ExchangeController::recover1Click()
+{
+    showBackupWindow(false);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The main window's transfer commands: Down, Read and Clear. A Clear goes on in the background
+// after its dialog closes; while the controller exists it takes the directory replies that
+// such a Clear waits for.
+
+#include "core/link/Routing.h"
+#include "ui/transfer/TransferLine.h"
+
+#include <QObject>
+
+#include <memory>
+
+class DirectoryStore;
+class DirectoryView;
+class TransferEngine;
+
+class TransferController : public QObject, public PayloadReceiver
+{
+    Q_OBJECT
+
+public:
+    TransferController(DirectoryStore &store, const TransferLine &line, DirectoryView &view,
+                       QObject *parent = nullptr);
+    ~TransferController() override;
+
+    void receivePayload(quint32 code, const QByteArray &payload) override;
+
+    // The main window's Clear run, once a Clear was started.
+    TransferEngine *clearRun() const { return m_clearRun.get(); }
+
+public slots:
+    void tbtn_downClick();
+    void tbtn_readClick();
+    void tbtn_ClearClick();
+
+private:
+    // A Down or Read takes the line: a Clear still waiting for its replies gives way.
+    void stopClearRun();
+    TransferEngine &makeClearRun();
+
+    DirectoryStore &m_store;
+    TransferLine m_line;
+    DirectoryView &m_view;
+    std::unique_ptr<TransferEngine> m_clearRun;
+    ReceiverRegistration m_registration;
+};
