@@ -6,6 +6,7 @@
 #include "DoorStationSimulator.h"
 #include "MainWindowParts.h"
 #include "ModalCloser.h"
+#include "RawSql.h"
 #include "ScriptedPrompt.h"
 
 #include "core/cards/CardLogin.h"
@@ -449,6 +450,32 @@ private slots:
         QCOMPARE(window->statusPanel1->text(), QString("delete the card 0000000123 success!"));
         QCOMPARE(window->Edit_card->text(), QString());
         QCOMPARE(storedCard("0000000123"), QString());
+    }
+
+    // Writes the database refuses: the card stays as it was, and the window says why.
+    void refusedWritesSayWhy()
+    {
+        saveCard(PhoneA1, "123", {});
+        execOnFile(context->folder.databaseFile(),
+                   {"CREATE TRIGGER refuseNew BEFORE INSERT ON Tcard BEGIN SELECT RAISE(ABORT, "
+                    "'the disk is full'); END",
+                    "CREATE TRIGGER refuseGone BEFORE DELETE ON Tcard BEGIN SELECT RAISE(ABORT, "
+                    "'the disk is full'); END"});
+        ScriptedPrompt prompt;
+        window->Edit_card->setText("124");
+        window->tbtn_sava->click();
+        QVERIFY2(window->statusPanel1->text().startsWith("0000000124 Login fail ! ("),
+                 qPrintable(window->statusPanel1->text()));
+        QVERIFY(window->statusPanel1->text().contains("the disk is full"));
+        QCOMPARE(storedCard("0000000124"), QString());
+
+        window->ListView1->item(0)->setSelected(true);
+        window->tbtn_delete->click();
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown[0].startsWith("error: ") && prompt.shown[0].contains("disk is full"),
+                 qPrintable(prompt.shown[0]));
+        QCOMPARE(listTexts(window->ListView1), QStringList{"0000000123"});
+        QCOMPARE(storedCard("0000000123"), PhoneA1 + " " + QString(18, u'0'));
     }
 
     // A card held to a reader fills the field in edit mode only, and shows whether it is stored.

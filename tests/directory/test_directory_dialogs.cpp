@@ -1,6 +1,7 @@
 #include "DirectoryFixture.h"
 #include "MainWindowParts.h"
 #include "ModalCloser.h"
+#include "RawSql.h"
 #include "ScriptedPrompt.h"
 
 #include "core/directory/DirectoryTexts.h"
@@ -352,6 +353,47 @@ private slots:
                                       : QStringList{"message: Indoor phone count can not be "
                                                     "more than 250 !"});
         QCOMPARE(*store().countIndoorPhones("00010001"), phones);
+    }
+
+    // A write the database refuses shows the program's words with the database's reason beneath,
+    // and the tree stays as the directory is.
+    void refusedWriteSaysWhy_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("add a community") << "0001"
+                                         << "Area"
+                                         << "INSERT"
+                                         << "add fail!";
+        QTest::newRow("edit a block") << "00010001"
+                                      << "remend"
+                                      << "UPDATE"
+                                      << "save fail!";
+    }
+    void refusedWriteSaysWhy()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, command);
+        QFETCH(QString, statement);
+        QFETCH(QString, words);
+        execOnFile(folder->databaseFile(),
+                   {"CREATE TRIGGER refuse BEFORE " + statement +
+                    " ON Tusers BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"});
+        select(selected);
+        const DirectoryTree before = *store().readTree();
+        const int items = itemCount();
+        whenModalShown([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>("Button1")->click(); // the proposed values
+        });
+        runCommand(window.get(), command);
+        QCOMPARE(prompt->shown.size(), 1);
+        QCOMPARE(prompt->shown[0].section(u'\n', 0, 0), "message: " + words);
+        QVERIFY2(prompt->shown[0].section(u'\n', 1).contains("the disk is full"),
+                 qPrintable(prompt->shown[0]));
+        QCOMPARE(*store().readTree(), before);
+        QCOMPARE(itemCount(), items);
     }
 
     void cancelWritesNothing_data()

@@ -3,6 +3,7 @@
 #include "DirectoryFixture.h"
 #include "MainWindowParts.h"
 #include "ModalCloser.h"
+#include "RawSql.h"
 #include "ScriptedPrompt.h"
 
 #include "core/exchange/DatabaseBackup.h"
@@ -289,6 +290,21 @@ private slots:
         QCOMPARE((*sheet)->rows[0].join(u','),
                  QString("indoorphone,Username,Floor,MacNO,MacPort,Password,ring"));
         QCOMPARE((*sheet)->rows[3].join(u','), QString("0201,Clark,-2,1,3,6824,1"));
+    }
+
+    // A block that cannot be read writes no file and says why beneath the program's words.
+    void exportOfAnUnreadableBlockSaysWhy()
+    {
+        ScriptedPrompt prompt;
+        prompt.fileChoices << files.filePath("never.csv");
+        select(BlockA);
+        execOnFile(folder.databaseFile(), {"ALTER TABLE Tusers RENAME TO Elsewhere"});
+        runCommand(window.get(), "export1");
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown[1].section(u'\n', 0, 0), QString("message: Data Export error !"));
+        QVERIFY2(prompt.shown[1].section(u'\n', 1).contains("Tusers"), qPrintable(prompt.shown[1]));
+        QCOMPARE(mainStatus(window.get()), QString("Data Export error !"));
+        QVERIFY(!QFile::exists(files.filePath("never.csv")));
     }
 
     void exportCancelledAtTheFileChoiceKeepsItsStatus()

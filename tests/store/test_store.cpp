@@ -1,3 +1,5 @@
+#include "RawSql.h"
+
 #include "core/store/DirectoryStore.h"
 
 #include <QFile>
@@ -62,25 +64,6 @@ QStringList cardNumbers(const Result<QList<CardRow>> &cards)
     for (const CardRow &card : cards.value())
         list << card.cardnumber;
     return list;
-}
-
-// Statements on the file through a connection of the test's own, for fixtures the store would
-// refuse to make.
-void execOnFile(const QString &file, const QStringList &statements)
-{
-    static int serial = 0;
-    const QString name = QStringLiteral("test-raw-%1").arg(++serial);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        for (const QString &statement : statements) {
-            QSqlQuery query(db);
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 // The first value of a statement run on the file through a connection of the test's own.

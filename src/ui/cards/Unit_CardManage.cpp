@@ -457,16 +457,17 @@ bool Tfrm_Cardmanage::saveEditedCard()
         statusPanel1->setText(number + QStringLiteral(" is kept as stored."));
         return false;
     }
-    const bool saved = saveCard(m_store, card).ok();
+    const auto saved = saveCard(m_store, card);
     if (saved) {
         statusPanel1->setText(number + QStringLiteral(" Login succeed !"));
         m_loginState.LastSavedCard = number;
         Edit_card->clear();
     } else {
-        statusPanel1->setText(number + QStringLiteral(" Login fail !"));
+        // The window's words, and after them why.
+        statusPanel1->setText(number + QStringLiteral(" Login fail ! (%1)").arg(saved.error()));
     }
     loadCardList(CurrentItem.Id);
-    return saved;
+    return saved.ok();
 }
 
 void Tfrm_Cardmanage::tbtn_savaClick()
@@ -481,8 +482,10 @@ void Tfrm_Cardmanage::tbtn_deleteClick()
         return;
     QListWidgetItem *item = selected.first();
     const QString number = item->data(CardNumberRole).toString();
-    if (!m_store.deleteCard(number))
+    if (Status deleted = m_store.deleteCard(number); !deleted) {
+        prompt().errorReport(this, deleted.error());
         return;
+    }
     delete item;
     statusPanel1->setText(QStringLiteral("delete the card ") + number +
                           QStringLiteral(" success!"));

@@ -154,8 +154,9 @@ void DirectoryController::insert1Execute(int kind)
     const auto row = askNewNode(m_store, window, kind, parent);
     if (!row)
         return;
-    if (!m_store.insertNode(*row)) {
-        prompt().message(window, DirectoryTexts::AddFail);
+    // The program's words, and beneath them why.
+    if (Status inserted = m_store.insertNode(*row); !inserted) {
+        prompt().message(window, DirectoryTexts::AddFail + u'\n' + inserted.error());
         return;
     }
     // The new node goes last; the next rebuild sorts it into place.
@@ -205,8 +206,8 @@ void DirectoryController::remendClick()
     if (!changed)
         return;
     // A renumbered community or block takes its subtree along, all or nothing.
-    if (!m_store.changeNode(record.Id, *changed)) {
-        prompt().message(window, DirectoryTexts::SaveFail);
+    if (Status saved = m_store.changeNode(record.Id, *changed); !saved) {
+        prompt().message(window, DirectoryTexts::SaveFail + u'\n' + saved.error());
         return;
     }
     m_view.RefreshTreeView(changed->Id);

@@ -114,7 +114,7 @@ void ExchangeController::export1Click()
     m_view.showCommandStatus(ExchangeText::Exporting);
     const auto table = m_store.exportRows(m_view.selectedNode().Id);
     if (!table) {
-        prompt().message(window, ExchangeText::ExportError);
+        prompt().message(window, ExchangeText::ExportError + u'\n' + table.error());
         m_view.showCommandStatus(ExchangeText::ExportError);
         return;
     }
