@@ -257,8 +257,7 @@ void DirectoryController::addbatchClick()
 
     MatrixFields fields;
     {
-        Tfrm_equipeach dialog(window);
-        dialog.setBlock(m_store, block.Id);
+        Tfrm_equipeach dialog(m_store, block.Id, window);
         if (dialog.exec() != QDialog::Accepted)
             return;
         fields = dialog.fields();

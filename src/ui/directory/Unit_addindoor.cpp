@@ -162,8 +162,8 @@ bool Tfrm_addindoor::eventFilter(QObject *watched, QEvent *event)
 void Tfrm_addindoor::Edit_flootClick()
 {
     if (!m_floorPicker)
-        m_floorPicker = new Tfrm_phonefloot(this);
-    m_floorPicker->popUp(m_store, m_blockId, Edit_floot);
+        m_floorPicker = new Tfrm_phonefloot(m_store, m_blockId, this);
+    m_floorPicker->popUp(Edit_floot);
 }
 
 void Tfrm_addindoor::phone_okClick()

@@ -8,9 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_equipeach::Tfrm_equipeach(QWidget *parent)
+Tfrm_equipeach::Tfrm_equipeach(DirectoryStore &store, QString blockId, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      m_store(store), m_blockId(std::move(blockId))
 {
     setObjectName(QStringLiteral("frm_equipeach"));
     setWindowTitle(QStringLiteral("Matrix input"));
@@ -84,12 +85,6 @@ Tfrm_equipeach::Tfrm_equipeach(QWidget *parent)
     phone_number1->setFocus();
 }
 
-void Tfrm_equipeach::setBlock(DirectoryStore &store, const QString &blockId)
-{
-    m_store = &store;
-    m_blockId = blockId;
-}
-
 MatrixFields Tfrm_equipeach::fields() const
 {
     return {phone_number1->text(), phone_number2->text(), mode_number1->text(), mode_port2->text(),
@@ -100,10 +95,8 @@ void Tfrm_equipeach::Madd_okClick()
 {
     // A block that cannot be read counts as one without floors.
     BlockFloors floors;
-    if (m_store) {
-        if (const auto stored = readBlockFloors(*m_store, m_blockId))
-            floors = *stored;
-    }
+    if (const auto stored = readBlockFloors(m_store, m_blockId))
+        floors = *stored;
     const MatrixFields padded = padPhoneNumbers(fields());
     phone_number1->setText(padded.firstPhone);
     phone_number2->setText(padded.lastPhone);

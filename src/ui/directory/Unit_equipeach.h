@@ -18,11 +18,9 @@ class Tfrm_equipeach : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tfrm_equipeach(QWidget *parent = nullptr);
+    // blockId: the block the phones are for; its floors limit what Confirm accepts.
+    Tfrm_equipeach(DirectoryStore &store, QString blockId, QWidget *parent = nullptr);
 
-    // The block the phones are for; its floors limit what Confirm accepts. Without a store the
-    // block counts as having no floors.
-    void setBlock(DirectoryStore &store, const QString &blockId);
     MatrixFields fields() const;
 
     QLineEdit *phone_number1 = nullptr;
@@ -41,6 +39,6 @@ public slots:
     void Madd_okClick();
 
 private:
-    DirectoryStore *m_store = nullptr;
+    DirectoryStore &m_store;
     QString m_blockId;
 };

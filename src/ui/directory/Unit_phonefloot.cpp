@@ -17,7 +17,8 @@ const QSize DesignedSize(316, 182);
 
 } // namespace
 
-Tfrm_phonefloot::Tfrm_phonefloot(QWidget *parent) : QWidget(parent, Qt::Popup)
+Tfrm_phonefloot::Tfrm_phonefloot(DirectoryStore &store, QString blockId, QWidget *parent)
+    : QWidget(parent, Qt::Popup), m_store(store), m_blockId(std::move(blockId))
 {
     setObjectName(QStringLiteral("Frm_phonefloot"));
     chklist = new QListWidget(this);
@@ -39,10 +40,8 @@ Tfrm_phonefloot::Tfrm_phonefloot(QWidget *parent) : QWidget(parent, Qt::Popup)
     connect(chklist, &QListWidget::itemActivated, this, &Tfrm_phonefloot::chklistClickCheck);
 }
 
-void Tfrm_phonefloot::popUp(DirectoryStore &store, const QString &blockId, QLineEdit *floorField)
+void Tfrm_phonefloot::popUp(QLineEdit *floorField)
 {
-    m_store = &store;
-    m_blockId = blockId;
     m_field = floorField;
     hide();
     BuildFloorList();
@@ -64,7 +63,7 @@ void Tfrm_phonefloot::popUp(DirectoryStore &store, const QString &blockId, QLine
 
 void Tfrm_phonefloot::BuildFloorList()
 {
-    const FloorList floors = m_store ? floorListOfBlock(*m_store, m_blockId) : floorListOf({2, 30});
+    const FloorList floors = floorListOfBlock(m_store, m_blockId);
     const QSignalBlocker quiet(chklist);
     chklist->clear();
     for (const QString &floor : floors.entries) {

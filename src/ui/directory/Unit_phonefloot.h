@@ -16,11 +16,12 @@ class Tfrm_phonefloot : public QWidget
     Q_OBJECT
 
 public:
-    explicit Tfrm_phonefloot(QWidget *parent = nullptr);
+    // Offers the floors of the block (one that cannot be read: 2 above and 30 below).
+    Tfrm_phonefloot(DirectoryStore &store, QString blockId, QWidget *parent = nullptr);
 
-    // Shows the floors of the block below and to the right of floorField, with the field's floor
-    // ticked; the chosen floor is written into the field.
-    void popUp(DirectoryStore &store, const QString &blockId, QLineEdit *floorField);
+    // Shows the floors below and to the right of floorField, with the field's floor ticked; the
+    // chosen floor is written into the field.
+    void popUp(QLineEdit *floorField);
 
     QListWidget *chklist = nullptr;
 
@@ -35,7 +36,7 @@ private:
     void BuildFloorList();
     void tickOnly(const QString &floor);
 
-    DirectoryStore *m_store = nullptr;
+    DirectoryStore &m_store;
     QString m_blockId;
     QPointer<QLineEdit> m_field;
 };
