@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -77,6 +78,19 @@ QByteArray encodeRecord(const StoredPhone &phone, quint16 index)
     return record;
 }
 
+// Every frame carries five bytes beyond its payload: start, address, length and check.
+constexpr int FrameOverhead = 5;
+
+// Requests after which a door station writes a record into its memory.
+bool storesRecord(const QByteArray &request)
+{
+    const quint8 code = byteAt(request, 0);
+    if (code == DoorCode::ShortRecord || code == CardCode::Registration)
+        return true;
+    return code == DoorCode::Directory && request.size() > FunctionAt &&
+           byteAt(request, FunctionAt) == DoorFunction::DownloadLong;
+}
+
 StoredPhone decodeLongRecord(const QByteArray &request)
 {
     StoredPhone phone;
@@ -110,6 +124,9 @@ void storePhone(QVector<StoredPhone> &phones, const StoredPhone &phone)
 
 DoorStationSimulator::DoorStationSimulator(QObject *parent) : QObject(parent)
 {
+    m_clock.start();
+    m_random.seed(m_faults.dropSeed);
+    m_seeded = m_faults.dropSeed;
     m_gapTimer.setSingleShot(true);
     connect(&m_gapTimer, &QTimer::timeout, this, &DoorStationSimulator::pump);
 }
@@ -200,6 +217,7 @@ void DoorStationSimulator::clearLog()
 {
     m_received.clear();
     m_requests.clear();
+    m_ignored.clear();
 }
 
 Status DoorStationSimulator::sendCardReport(quint32 cardNumber, quint8 code, quint16 tag)
@@ -266,21 +284,72 @@ void DoorStationSimulator::readMaster()
 
 void DoorStationSimulator::handlePayload(const QByteArray &payload)
 {
+    const qint64 arrived = arrivalOf(payload);
     m_received.append(payload);
     if (payload.isEmpty())
         return;
     const quint8 code = byteAt(payload, 0);
     if (code >= 0xF0) // the tool's own acknowledgements: nothing to answer
         return;
+    if (arrived < m_busyUntil) {
+        // Writing its memory, the door station hears nothing.
+        m_ignored.append(payload);
+        return;
+    }
 
     m_requests.append(payload);
     const int number = ++m_requestCount;
     emit requestReceived(number, payload);
 
     if (m_acknowledge)
-        sendBytes(m_faults.garbage + acknowledgementFrame(code, ++m_ackCounter));
+        sendOnLine(m_faults.garbage + acknowledgementFrame(code, ++m_ackCounter), arrived, false);
     // The door station acts on a request even when its reply is lost on the way.
-    sendReply(number, answer(payload));
+    const qint64 replied = sendReply(number, answer(payload), arrived);
+    if (m_faults.busyMs > 0 && storesRecord(payload))
+        m_busyUntil = replied + m_faults.busyMs;
+}
+
+double DoorStationSimulator::wireMs(qsizetype bytes) const
+{
+    // 8N1: a start bit, eight data bits and a stop bit per byte.
+    return m_faults.baud > 0 ? bytes * 10 * 1000.0 / m_faults.baud : 0;
+}
+
+qint64 DoorStationSimulator::arrivalOf(const QByteArray &payload)
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_faults.baud <= 0)
+        return now;
+    // The tool's frames follow one another on its line: each ends its own length later.
+    const qint64 start = std::max(now, m_inboundFreeAt);
+    m_inboundFreeAt = start + qint64(std::ceil(wireMs(payload.size() + FrameOverhead)));
+    return m_inboundFreeAt;
+}
+
+qint64 DoorStationSimulator::sendOnLine(const QByteArray &bytes, qint64 at, bool reply)
+{
+    const qint64 now = m_clock.elapsed();
+    qint64 done = at;
+    if (m_faults.baud > 0) {
+        done = std::max(at, m_outboundFreeAt) + qint64(std::ceil(wireMs(bytes.size())));
+        m_outboundFreeAt = done;
+    }
+    auto release = [this, bytes, reply] {
+        if (reply)
+            releaseReply(bytes);
+        else
+            sendBytes(bytes);
+    };
+    if (done <= now) {
+        release();
+        return done;
+    }
+    ++m_delayedReplies;
+    QTimer::singleShot(int(done - now), Qt::PreciseTimer, this, [this, release] {
+        --m_delayedReplies;
+        release();
+    });
+    return done;
 }
 
 QByteArray DoorStationSimulator::answer(const QByteArray &request)
@@ -448,19 +517,29 @@ QByteArray DoorStationSimulator::frameOf(const QByteArray &payload, bool corrupt
     return m_faults.garbage + frame;
 }
 
-void DoorStationSimulator::sendReply(int request, const QByteArray &payload)
+qint64 DoorStationSimulator::sendReply(int request, const QByteArray &payload, qint64 at)
 {
-    if (payload.isEmpty() || m_faults.dropReply.matches(request))
-        return;
+    if (payload.isEmpty())
+        return at;
     const QByteArray frame = frameOf(payload, m_faults.corruptCrc.matches(request));
-    if (m_faults.replyDelayMs > 0) {
+    if (m_seeded != m_faults.dropSeed) {
+        m_random.seed(m_faults.dropSeed);
+        m_seeded = m_faults.dropSeed;
+    }
+    const bool lost =
+        m_faults.dropReply.matches(request) ||
+        (m_faults.dropFraction > 0 && m_random.generateDouble() < m_faults.dropFraction);
+    if (lost)
+        return at + qint64(std::ceil(wireMs(frame.size()))); // stored all the same, in that time
+    if (m_faults.replyDelayMs > 0 && m_faults.baud <= 0) {
         ++m_delayedReplies;
         QTimer::singleShot(m_faults.replyDelayMs, this, [this, frame] {
             --m_delayedReplies;
             releaseReply(frame);
         });
-    } else
-        releaseReply(frame);
+        return at + m_faults.replyDelayMs;
+    }
+    return sendOnLine(frame, at + m_faults.replyDelayMs, true);
 }
 
 void DoorStationSimulator::releaseReply(const QByteArray &frame)

@@ -11,9 +11,11 @@
 #include "core/link/Unit_funcs.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QQueue>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -79,6 +81,12 @@ struct SimulatorFaults
     int mergeReplies = 1;   // replies held back and written n at a time
     quint8 cardStatus = 0;  // status of card registration replies; not 0: card refused
     QString answerAs;       // StationCode (6 hex digits) put in replies instead of the real one
+
+    // A line and a door station as they are in a building:
+    int baud = 0;            // frames take their time on a line at this speed, 8N1 (0: none)
+    int busyMs = 0;          // after storing a record, every frame is ignored this long
+    double dropFraction = 0; // this fraction of replies, chosen at random, is lost
+    quint32 dropSeed = 1;    // the random choice repeats for the same seed
 };
 
 class DoorStationSimulator : public QObject
@@ -111,6 +119,11 @@ public:
     {
         return m_stations.value(stationCode.toUpper());
     }
+
+    // Requests that arrived while the door station was busy storing a record, and were ignored.
+    const QVector<QByteArray> &ignoredWhileBusy() const { return m_ignored; }
+    // The time a frame of this many bytes takes on the line (0 without a baud rate).
+    double wireMs(qsizetype bytes) const;
 
     // Every payload received, the tool's acknowledgements included, in order.
     const QVector<QByteArray> &received() const { return m_received; }
@@ -151,7 +164,13 @@ private:
     QStringList stationsOfNumber(const QString &stationNumber);
     QByteArray replyNumber(const QByteArray &requestNumber) const;
 
-    void sendReply(int request, const QByteArray &payload);
+    // Sends a reply, or loses it; at is when the door station is ready to send it (ms of the
+    // line's clock). Returns when its last byte leaves (or would have left).
+    qint64 sendReply(int request, const QByteArray &payload, qint64 at);
+    // Bytes that leave when the line is free after at: released when their last byte is sent.
+    qint64 sendOnLine(const QByteArray &bytes, qint64 at, bool reply);
+    // When the last byte of a received frame has come in at the line's speed.
+    qint64 arrivalOf(const QByteArray &payload);
     void releaseReply(const QByteArray &frame);
     QByteArray frameOf(const QByteArray &payload, bool corrupt = false) const;
     void sendBytes(const QByteArray &bytes);
@@ -181,6 +200,13 @@ private:
     int m_requestCount = 0;
 
     int m_delayedReplies = 0; // answered late, not yet released
+    QElapsedTimer m_clock;    // the line's time
+    qint64 m_inboundFreeAt = 0;
+    qint64 m_outboundFreeAt = 0;
+    qint64 m_busyUntil = 0;
+    QVector<QByteArray> m_ignored;
+    QRandomGenerator m_random;
+    quint32 m_seeded = 0; // the seed m_random was last given
     QByteArray m_heldReplies;
     int m_heldCount = 0;
     QQueue<Piece> m_pieces;

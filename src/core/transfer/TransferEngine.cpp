@@ -2,6 +2,7 @@
 
 #include "core/link/Unit_funcs.h"
 #include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferRuns.h"
 #include "core/transfer/TransferTexts.h"
 
@@ -50,8 +51,11 @@ void TransferEngine::prepare(RunKind kind, const QString &stationCode)
     m_blockId.clear();
     m_store = nullptr;
     m_jobs.clear();
+    m_directoryPhones.clear();
     m_steps.clear();
     m_step = 0;
+    m_adaptive = AdaptivePace(m_pacing);
+    m_fellBackSaid = false;
     m_started = false;
     m_redownOffered = false;
     m_resumeOffered = false;
@@ -135,6 +139,17 @@ Status TransferEngine::setClear(const Clear &run)
     return Status::success();
 }
 
+Status TransferEngine::setVerify(const Verify &run)
+{
+    if (!isDigits(run.stationCode, 6))
+        return invalidStation(run.stationCode);
+    prepare(RunKind::Verify, run.stationCode);
+    m_directoryPhones = run.phones;
+    m_steps = {TransferRuns::readTotalStep(m_stationCode,
+                                           [this](int total) { return totalAnswered(total); })};
+    return Status::success();
+}
+
 void TransferEngine::planPass(const QList<int> &jobs)
 {
     int position = 0;
@@ -150,8 +165,15 @@ void TransferEngine::planPass(const QList<int> &jobs)
             m_steps << TransferRuns::cardStep(m_stationCode, index, job.card, position);
             break;
         case RunKind::ReadBack:
+            m_steps << TransferRuns::recordStep(
+                m_stationCode, index, job.recordIndex, int(m_jobs.size()),
+                [store = m_store, blockId = m_blockId](const ReadBackRecord &record) {
+                    return storeReadBackRecord(*store, blockId, record);
+                });
+            break;
+        case RunKind::Verify:
             m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
-                                                int(m_jobs.size()), *m_store, m_blockId);
+                                                int(m_jobs.size()), {});
             break;
         case RunKind::Clear:
         case RunKind::None:
@@ -227,7 +249,19 @@ void TransferEngine::next()
     // A clear or the read-total request says what it does while it waits; a job when it goes.
     if (step.job < 0)
         emit statusTextChanged(step.sentText);
-    after(step.pause ? m_pacing.ms(*step.pause) : 0, [this] { sendStep(); });
+    const int pause = fast() ? m_adaptive.pauseBefore(standardWaitBefore(m_step))
+                             : (step.pause ? m_pacing.ms(*step.pause) : 0);
+    after(pause, [this] { sendStep(); });
+}
+
+int TransferEngine::standardWaitBefore(int step) const
+{
+    int wait = 0;
+    if (step > 0 && m_steps.at(step - 1).pauseAfter)
+        wait += m_pacing.ms(*m_steps.at(step - 1).pauseAfter);
+    if (const auto &pause = m_steps.at(step).pause)
+        wait += m_pacing.ms(*pause);
+    return wait;
 }
 
 void TransferEngine::sendStep()
@@ -245,7 +279,9 @@ void TransferEngine::sendStep()
     const QString sentText = step.sentText;
     if (!write(step.request, step.meaning))
         return;
-    m_repeatTimer.start(m_pacing.ms(m_steps.at(m_step).resend));
+    m_sentAt.start();
+    const int resend = m_pacing.ms(m_steps.at(m_step).resend);
+    m_repeatTimer.start(fast() ? m_adaptive.resendInterval(resend, 0) : resend);
     if (jobIndex >= 0)
         emit statusTextChanged(sentText);
 }
@@ -264,10 +300,25 @@ void TransferEngine::RepeatTimerTimer()
             emit jobChanged(step.job);
         }
         m_attemptsLeft -= 1;
+        if (fast()) {
+            if (resend == 1)
+                learnFromResend();
+            // Each further resend of the request waits longer, never longer than the table.
+            m_repeatTimer.setInterval(m_adaptive.resendInterval(m_pacing.ms(step.resend), resend));
+        }
         write(step.request, step.meaning + QStringLiteral(", resend %1").arg(resend));
         return;
     }
     giveUp();
+}
+
+void TransferEngine::learnFromResend()
+{
+    if (!m_adaptive.resent(standardWaitBefore(m_step)) || m_fellBackSaid)
+        return;
+    m_fellBackSaid = true;
+    log(TransferLogLine::Event, {}, TransferText::FastFellBack);
+    emit statusTextChanged(TransferText::FastFellBack);
 }
 
 void TransferEngine::giveUp()
@@ -316,7 +367,8 @@ void TransferEngine::stepSucceeded(const QString &hex)
         return;
     }
     ++m_step;
-    if (step.pauseAfter)
+    // Fast pacing folds the pause after a reply into the learnt pause before the next request.
+    if (step.pauseAfter && !fast())
         after(m_pacing.ms(*step.pauseAfter), [this] { next(); });
     else
         next();
@@ -482,6 +534,14 @@ void TransferEngine::receivePayload(quint32 code, const QByteArray &payload)
         return;
     m_repeatTimer.stop();
     m_awaiting = false;
+    if (fast()) {
+        // Only a first try says how long the door station takes: after a resend, which send
+        // was answered is not known.
+        if (m_attemptsLeft == m_steps.at(m_step).attempts)
+            m_adaptive.answeredFirstTry(int(m_sentAt.elapsed()));
+        else
+            m_adaptive.answeredAfterResend();
+    }
     stepSucceeded(hex);
 }
 

@@ -12,11 +12,13 @@
 
 #include "core/common/Result.h"
 #include "core/link/Routing.h"
+#include "core/transfer/AdaptivePace.h"
 #include "core/transfer/TransferPacing.h"
 #include "core/transfer/TransferStep.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -98,6 +100,17 @@ public:
     // The main window's Clear: indoor phones, then host names, resent every MainClearResend.
     Status setClear(const Clear &run);
 
+    struct Verify
+    {
+        QString stationCode;
+        QList<TIndoorPhoneItem> phones; // the block's indoor phones, as the directory has them
+    };
+    // Reads the door station's records into the run only: nothing is stored, nothing cleared.
+    Status setVerify(const Verify &run);
+
+    // How the runs set up from now on are paced (standard unless told).
+    void setPaceMode(PaceMode mode) { m_paceMode = mode; }
+
     // Begins the run that was set up.
     void start();
     // Sends the jobs that failed again, as a new pass: for a read-back, reads their records
@@ -119,6 +132,11 @@ public:
     QString stationCode() const { return m_stationCode; }
     bool withHostInfo() const { return m_withHostInfo; }
     const QList<TransferJob> &jobs() const { return m_jobs; }
+    // A verify run's indoor phones of the directory.
+    const QList<TIndoorPhoneItem> &directoryPhones() const { return m_directoryPhones; }
+    PaceMode paceMode() const { return m_paceMode; }
+    // What fast pacing has learnt of the door station in this run.
+    const AdaptivePace &adaptivePace() const { return m_adaptive; }
     // A pause or a request in flight: the run is going on.
     bool isBusy() const;
     bool redownOffered() const { return m_redownOffered; }
@@ -167,6 +185,11 @@ private:
     void after(int ms, std::function<void()> then);
     void pauseElapsed();
     void quiet();
+    bool fast() const { return m_paceMode == PaceMode::Fast; }
+    // The table's wait before a step: the previous step's pause after its reply, and its own.
+    int standardWaitBefore(int step) const;
+    // Fast pacing learns from a request sent again; said once when it is back on the table.
+    void learnFromResend();
 
     Writer m_write;
     TransferPacing m_pacing;
@@ -178,6 +201,11 @@ private:
     DirectoryStore *m_store = nullptr;
 
     QList<TransferJob> m_jobs;
+    QList<TIndoorPhoneItem> m_directoryPhones;
+    PaceMode m_paceMode = PaceMode::Standard;
+    AdaptivePace m_adaptive;
+    bool m_fellBackSaid = false;
+    QElapsedTimer m_sentAt; // the first send of the step in flight
     QList<TransferStep> m_steps;
     int m_step = 0;          // the step in flight or next
     bool m_awaiting = false; // the step's request is out and its reply awaited

@@ -17,6 +17,21 @@ int TransferPacing::ms(Pace pace) const
 {
     const int scaled = static_cast<int>(std::lround(standardMs(pace) * m_scale));
     const bool resend = pace == Pace::ShortRecordResend || pace == Pace::ClearResend ||
-                        pace == Pace::LongResend || pace == Pace::MainClearResend;
+                        pace == Pace::LongResend || pace == Pace::MainClearResend ||
+                        pace == Pace::FastResendFloor;
     return resend && scaled < 1 ? 1 : scaled;
+}
+
+QString paceModeName(PaceMode mode)
+{
+    return mode == PaceMode::Fast ? QStringLiteral("fast") : QStringLiteral("standard");
+}
+
+std::optional<PaceMode> paceModeNamed(const QString &name)
+{
+    for (PaceMode mode : {PaceMode::Standard, PaceMode::Fast}) {
+        if (name.compare(paceModeName(mode), Qt::CaseInsensitive) == 0)
+            return mode;
+    }
+    return std::nullopt;
 }

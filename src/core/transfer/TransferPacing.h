@@ -5,7 +5,10 @@
 // next one arrives; the values are those the door stations were built for. One table holds
 // them all, so that simulators and benchmarks can run the same exchanges faster by a factor.
 
+#include <QString>
+
 #include <array>
+#include <optional>
 
 enum class Pace
 {
@@ -19,7 +22,21 @@ enum class Pace
     ClearResend,        // resend interval of the read-total request and of both clears
     LongResend,         // resend interval of a long record, a record read and a card
     MainClearResend,    // resend interval of the main window's Clear
+    FastPauseStep,      // fast pacing: the first pause after a missed reply, and its floor
+    FastResendFloor,    // fast pacing: the shortest resend interval
 };
+
+// How a run paces its requests: by the table (what every door station was built for), or fast,
+// as soon as the previous request is answered, learning from the door station how long it needs.
+enum class PaceMode
+{
+    Standard,
+    Fast,
+};
+
+// "standard" or "fast", as the command line and the settings file write them.
+QString paceModeName(PaceMode mode);
+std::optional<PaceMode> paceModeNamed(const QString &name);
 
 struct PaceEntry
 {
@@ -28,7 +45,7 @@ struct PaceEntry
     const char *meaning;
 };
 
-inline constexpr std::array<PaceEntry, 10> PacingTable{{
+inline constexpr std::array<PaceEntry, 12> PacingTable{{
     {Pace::BeforeFirstRequest, 100, "wait before the first clear or read-total request"},
     {Pace::AfterClearReply, 200, "wait after the indoor phones were cleared"},
     {Pace::BeforeShortRecord, 300, "wait before each record without host information"},
@@ -39,6 +56,8 @@ inline constexpr std::array<PaceEntry, 10> PacingTable{{
     {Pace::ClearResend, 2000, "resend interval, read total and clears"},
     {Pace::LongResend, 3000, "resend interval, long record, record read, card"},
     {Pace::MainClearResend, 1000, "resend interval, Clear of the main window"},
+    {Pace::FastPauseStep, 20, "fast pacing: pause after a first missed reply"},
+    {Pace::FastResendFloor, 100, "fast pacing: shortest resend interval"},
 }};
 
 // The table scaled by one factor: 1 in the product, small values for simulators.

@@ -4,6 +4,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// Runs whose jobs are the door station's records: the room comes with each record.
+bool readsRecords(RunKind kind)
+{
+    return kind == RunKind::ReadBack || kind == RunKind::Verify;
+}
+
+} // namespace
+
 TransferPresenter::TransferPresenter(const TransferEngine &engine, QObject *parent)
     : QObject(parent), m_engine(engine)
 {
@@ -22,7 +32,7 @@ QStringList TransferPresenter::columnCaptions() const
 {
     QStringList captions{QStringLiteral("State"), QStringLiteral("Serial number"),
                          QStringLiteral("Host Name"), QStringLiteral("Indoor phone")};
-    if (m_engine.kind() == RunKind::ReadBack) {
+    if (readsRecords(m_engine.kind())) {
         captions[2] = QStringLiteral("Indoor phone");
         captions[3] = QStringLiteral("Host Name");
     } else if (m_engine.kind() == RunKind::Cards) {
@@ -97,17 +107,17 @@ TransferRow TransferPresenter::rowFor(const TransferJob &job) const
         row.caption = TransferText::RowStopped;
         break;
     case JobState::Sending: {
-        const QString &sending = kind == RunKind::ReadBack ? TransferText::RowReading
-                                 : kind == RunKind::Cards  ? TransferText::RowRegistering
-                                                           : TransferText::RowDownloading;
+        const QString &sending = readsRecords(kind)       ? TransferText::RowReading
+                                 : kind == RunKind::Cards ? TransferText::RowRegistering
+                                                          : TransferText::RowDownloading;
         // One more dot at every resend.
         row.caption = sending + QString(job.resends, u'.');
         break;
     }
     case JobState::Succeeded:
         row.image = RowImage::Succeeded;
-        row.caption = kind == RunKind::ReadBack ? TransferText::RowRecordSucceeded
-                                                : TransferText::RowSucceeded;
+        row.caption =
+            readsRecords(kind) ? TransferText::RowRecordSucceeded : TransferText::RowSucceeded;
         break;
     case JobState::Failed:
         row.image = RowImage::Failed;
@@ -121,6 +131,7 @@ TransferRow TransferPresenter::rowFor(const TransferJob &job) const
                      << job.room;
         break;
     case RunKind::ReadBack:
+    case RunKind::Verify:
         // The room and host name come with the record.
         if (!job.room.isEmpty())
             row.subItems << job.room << job.hostName;
@@ -183,9 +194,14 @@ void TransferPresenter::runEnded(RunEnd end)
 {
     switch (end) {
     case RunEnd::PassFinished:
-        emit statusTextChanged(m_engine.kind() == RunKind::ReadBack
-                                   ? TransferText::ReadFinished
-                                   : TransferText::DownloadFinished);
+        if (m_engine.kind() == RunKind::Verify) {
+            // What the user came for: how the door station stands against the directory.
+            emit statusTextChanged(countVerdicts(verdicts()).summary());
+        } else {
+            emit statusTextChanged(m_engine.kind() == RunKind::ReadBack
+                                       ? TransferText::ReadFinished
+                                       : TransferText::DownloadFinished);
+        }
         emit percentChanged(100, TransferText::AllDone);
         break;
     case RunEnd::Interrupted:
@@ -196,4 +212,16 @@ void TransferPresenter::runEnded(RunEnd end)
     case RunEnd::LineFailed:
         break;
     }
+}
+
+QList<RoomVerdict> TransferPresenter::verdicts() const
+{
+    QList<StationRecord> records;
+    for (const TransferJob &job : m_engine.jobs()) {
+        StationRecord held{job.recordIndex, std::nullopt};
+        if (job.state == JobState::Succeeded)
+            held.record = job.record;
+        records << held;
+    }
+    return verifyStation(m_engine.directoryPhones(), records);
 }

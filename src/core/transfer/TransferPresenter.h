@@ -5,6 +5,7 @@
 // status texts and the summary. The transfer window and the command line show the same.
 
 #include "core/transfer/TransferEngine.h"
+#include "core/transfer/Verification.h"
 
 #include <QHash>
 #include <QObject>
@@ -55,6 +56,9 @@ public:
     QString jobLine(int job) const;
     // How the command line names a job in a problem report: "job 3", "card 0000000012".
     QString jobName(int job) const;
+    // A verify run: the door station's records read so far against the directory, room by room.
+    // A record not (yet) answered is reported as such.
+    QList<RoomVerdict> verdicts() const;
 
 signals:
     void rowAdded(int row);

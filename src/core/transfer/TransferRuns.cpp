@@ -2,9 +2,10 @@
 
 #include "core/link/CardCommands.h"
 #include "core/link/DoorCommands.h"
-#include "core/store/DirectoryStore.h"
 #include "core/transfer/TransferJobs.h"
+
 #include "core/transfer/TransferTexts.h"
+#include <utility>
 
 namespace TransferRuns {
 
@@ -114,7 +115,7 @@ TransferStep readTotalStep(const QString &stationCode,
 }
 
 TransferStep recordStep(const QString &stationCode, int job, int recordIndex, int total,
-                        DirectoryStore &store, const QString &blockId)
+                        std::function<Status(const ReadBackRecord &)> keep)
 {
     TransferStep step;
     step.job = job;
@@ -127,14 +128,15 @@ TransferStep recordStep(const QString &stationCode, int job, int recordIndex, in
     step.accepts = awaiting(awaited);
     // A read-back names no room while it reads: the room comes with the record.
     step.sentText = TransferText::Reading.arg(QString());
-    step.answered = [&store, blockId](const QString &hex, TransferJob *read) -> Status {
+    step.answered = [keep = std::move(keep)](const QString &hex, TransferJob *read) -> Status {
         const Result<ReadBackRecord> record = decodeRecordReply(hex);
         if (!record)
             return record.failure();
         read->room = record->room;
         read->hostName = record->hostName;
-        // A record that cannot be stored is not in the directory: it counts as failed.
-        return storeReadBackRecord(store, blockId, *record);
+        read->record = *record;
+        // A record that cannot be kept (stored in the directory) counts as failed.
+        return keep ? keep(*record) : Status::success();
     };
     return step;
 }

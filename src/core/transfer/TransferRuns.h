@@ -12,8 +12,6 @@
 
 #include <QList>
 
-class DirectoryStore;
-
 namespace TransferRuns {
 
 // The clears that come before a download with "Clear the old data", or make up the main
@@ -29,10 +27,10 @@ TransferStep downloadStep(const QString &stationCode, bool withHostInfo, int job
 TransferStep readTotalStep(const QString &stationCode,
                            std::function<Status(int total)> totalAnswered);
 
-// The step that reads a record and, once answered, stores it under the block; its job learns
-// the record's room and host name.
+// The step that reads a record; once answered, its job keeps the record (and learns its room and
+// host name), and keep, when given, takes it further (a read-back stores it under the block).
 TransferStep recordStep(const QString &stationCode, int job, int recordIndex, int total,
-                        DirectoryStore &store, const QString &blockId);
+                        std::function<Status(const ReadBackRecord &)> keep);
 
 // The step of a card job, sent as the position-th request of its pass: that position is its
 // sequence number, which the reply must carry.

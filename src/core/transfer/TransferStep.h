@@ -4,6 +4,7 @@
 // them out, one request each.
 
 #include "core/common/Result.h"
+#include "core/link/DoorCommands.h"
 #include "core/transfer/TransferPacing.h"
 #include "core/transfer/TransferState.h"
 
@@ -20,6 +21,7 @@ enum class RunKind
     ReadBack,
     Cards,
     Clear,
+    Verify,
 };
 
 enum class JobState
@@ -41,6 +43,8 @@ struct TransferJob
     int recordIndex = 0;    // a read-back's record
     QString room;           // the room, once known (a read-back learns it from the record)
     QString hostName;       // the host name, once known
+    // A record read back or verified, as the door station answered it.
+    std::optional<ReadBackRecord> record;
 
     JobState state = JobState::Waiting;
     int resends = 0; // resends of the request in flight

@@ -50,6 +50,14 @@ inline const QString NoHostName = QStringLiteral("None");
 // A job left unsent when the run was stopped.
 inline const QString RowStopped = QStringLiteral("stopped");
 
+// Verify.
+inline const QString VerifyFinished = QStringLiteral("verify all finish!");
+inline const QString DownloadBlockCaption = QStringLiteral("Download the block");
+
+// Fast pacing that had to come back to the table's waits.
+inline const QString FastFellBack = QStringLiteral(
+    "The door station needs the standard pace: fast transfer went back to the standard waits");
+
 // Stopping a run: the question, and what was done until then.
 inline const QString StopQuestion =
     QStringLiteral("Stop the run? What was sent stays in the door station; Resume goes on later.");
