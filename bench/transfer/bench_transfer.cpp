@@ -152,7 +152,7 @@ bool responsiveness(int count, double scale)
         out << "cannot open the line: " << opened.error() << Qt::endl;
         return false;
     }
-    Tfrm_down window({link, receivers, TransferPacing(scale), {}});
+    Tfrm_down window({link, receivers, TransferPacing(scale), {}, {}});
     if (Status set =
             window.engine().setDownload({QStringLiteral("000101"), phones(count), true, true});
         !set) {

@@ -202,7 +202,7 @@ private slots:
         QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
-        const TransferLine line{context->link, context->receivers, context->pacing, {}};
+        const TransferLine line{context->link, context->receivers, context->pacing, {}, {}};
         window = std::make_unique<Tfrm_Cardmanage>(context->store, line, context->cardLogin);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

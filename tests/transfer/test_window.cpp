@@ -97,7 +97,7 @@ class TestWindow : public QObject
     // The line to the simulator, at a pace of its own.
     TransferLine line(double scale = Scale, const QString &logFolder = {})
     {
-        return {context->link, context->receivers, TransferPacing(scale), logFolder};
+        return {context->link, context->receivers, TransferPacing(scale), logFolder, {}};
     }
 
     qsizetype distinctRequests() const

@@ -257,7 +257,7 @@ private slots:
             QVERIFY(receivers.findReceiver(DirectoryReplies));
             QCOMPARE(receivers.findReceiver(TransferRun), nullptr);
             QCOMPARE(receivers.findReceiver(CardReports), nullptr);
-            const TransferLine line{context.link, context.receivers, context.pacing, {}};
+            const TransferLine line{context.link, context.receivers, context.pacing, {}, {}};
             {
                 Tfrm_Cardmanage cards(context.store, line, context.cardLogin, &window);
                 QCOMPARE(receivers.findReceiver(CardReports),

@@ -4,10 +4,9 @@
 // then serves until SIGTERM or SIGINT.
 
 #include "DoorStationSimulator.h"
+#include "SimulatorOptions.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -38,53 +37,23 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("doorsim"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Door-station simulator: prints the device path to use as the serial "
-                       "port, then answers the tool's requests until it is stopped."));
-    parser.addHelpOption();
-    const QCommandLineOption ack(QStringLiteral("ack"), QStringLiteral("Acknowledge every frame."));
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("Answer each request MS milliseconds late."),
-                                   QStringLiteral("MS"), QStringLiteral("0"));
-    const QCommandLineOption station(
-        QStringLiteral("station"),
-        QStringLiteral("Door station (number and gate port, 6 digits) that --records fills."),
-        QStringLiteral("CODE"), QStringLiteral("000101"));
-    const QCommandLineOption records(
-        QStringLiteral("records"), QStringLiteral("Indoor phones held from the start (0 to 640)."),
-        QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("One line per request on standard error."));
-    parser.addOptions({ack, delay, station, records, verbose});
-    if (!parser.parse(app.arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const Result<SimulatorOptions> options = parseSimulatorOptions(args);
+    if (!options)
+        return usageError(options.error());
+    if (options->help) {
+        std::fputs("usage: doorsim [options]\n"
+                   "Door-station simulator: prints the device path to use as the serial port, "
+                   "then answers\nthe tool's requests until it is stopped.\n\nOptions:\n",
+                   stdout);
+        std::fputs(qPrintable(simulatorOptionsHelp()), stdout);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-
-    bool ok = false;
-    const int delayMs = parser.value(delay).toInt(&ok);
-    if (!ok || delayMs < 0)
-        return usageError(QStringLiteral("--delay takes a number of milliseconds"));
-    const int recordCount = parser.value(records).toInt(&ok);
-    if (!ok || recordCount < 0 || recordCount > 640)
-        return usageError(QStringLiteral("--records takes a number from 0 to 640"));
-    const QString stationCode = parser.value(station);
-    if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(stationCode).hasMatch())
-        return usageError(
-            QStringLiteral("--station takes six digits: door-station number and gate port"));
 
     DoorStationSimulator simulator;
-    simulator.setAcknowledge(parser.isSet(ack));
-    simulator.faults().replyDelayMs = delayMs;
-    simulator.addStation(stationCode);
-    simulator.setPhones(stationCode, samplePhones(recordCount));
-    if (parser.isSet(verbose)) {
+    applySimulatorOptions(simulator, *options);
+    if (options->verbose) {
         QObject::connect(&simulator, &DoorStationSimulator::requestReceived,
                          [](int number, const QByteArray &payload) {
                              std::fprintf(stderr, "request %d: %s\n", number,

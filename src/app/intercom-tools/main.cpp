@@ -8,11 +8,14 @@
 #include "ui/common/Prompt.h"
 
 #include "DoorStationSimulator.h"
+#include "SimulatorOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QScreen>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -34,15 +37,33 @@ int main(int argc, char *argv[])
     const QCommandLineOption simulateOption(
         QStringLiteral("simulate"),
         QStringLiteral("Use a built-in door-station simulator instead of a real line."));
-    parser.addOptions({homeOption, portOption, simulateOption});
+    const QCommandLineOption simulateArgsOption(
+        QStringLiteral("simulate-args"),
+        QStringLiteral("Options of the built-in simulator, as doorsim takes them, e.g. \"--baud "
+                       "9600 --busy-ms 40 --drop 0.02 --records 20\" (implies --simulate)."),
+        QStringLiteral("ARGS"));
+    parser.addOptions({homeOption, portOption, simulateOption, simulateArgsOption});
     parser.process(app);
 
     // The simulator stands in for the line to the door stations (demo mode).
     std::unique_ptr<DoorStationSimulator> simulator;
     QString port = parser.value(portOption);
-    if (parser.isSet(simulateOption)) {
+    const bool simulated = parser.isSet(simulateOption) || parser.isSet(simulateArgsOption);
+    if (simulated) {
+        // A door station acknowledges every frame unless the arguments say otherwise.
+        SimulatorOptions defaults;
+        defaults.acknowledge = true;
+        const Result<SimulatorOptions> options = parseSimulatorOptions(
+            QProcess::splitCommand(parser.value(simulateArgsOption)), defaults);
+        if (!options || options->help) {
+            const QString text = options ? simulatorOptionsHelp()
+                                         : QStringLiteral("--simulate-args: %1\n\n%2")
+                                               .arg(options.error(), simulatorOptionsHelp());
+            std::fputs(qPrintable(text), options ? stdout : stderr);
+            return options ? 0 : 2;
+        }
         simulator = std::make_unique<DoorStationSimulator>();
-        simulator->setAcknowledge(true);
+        applySimulatorOptions(*simulator, *options);
         const Status opened = simulator->open();
         if (!opened) {
             prompt().errorReport(nullptr, opened.error());
@@ -54,7 +75,7 @@ int main(int argc, char *argv[])
     // What the windows share lives as long as the program runs; the windows go first.
     AppContext context(parser.value(homeOption));
     // The windows of the start, in their order; without any serial port the program ends.
-    Program program(context, {port, availablePortNames(), parser.isSet(simulateOption)});
+    Program program(context, {port, availablePortNames(), simulated});
     if (!program.start())
         return 1;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString Usage = QStringLiteral("cards ID --station N [--redown]");
+const QString Usage = QStringLiteral("cards ID --station N [--redown] [--pace standard|fast]");
 
 struct CardArguments
 {
@@ -34,6 +34,12 @@ std::optional<CardArguments> parseArguments(CtlContext &context, int &status)
         return std::nullopt;
     };
     while (!args.isEmpty()) {
+        QString problem;
+        if (takePaceOption(args, context.options, problem)) {
+            if (!problem.isEmpty())
+                return refuse(problem);
+            continue;
+        }
         const QString arg = args.takeFirst();
         if (arg == QStringLiteral("--station")) {
             if (args.isEmpty())

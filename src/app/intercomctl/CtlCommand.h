@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/transfer/TransferPacing.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -22,6 +24,7 @@ struct GlobalOptions
     QString port;             // replaces the port of portset.ini
     double pacingScale = 1.0; // scales protocol waits; for simulators and benchmarks
     QString log;              // the file a run's log goes to (else one of its own in logs/)
+    PaceMode pace = PaceMode::Standard; // how runs against a door station are paced
 };
 
 struct CtlContext

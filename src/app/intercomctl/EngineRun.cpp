@@ -6,12 +6,14 @@
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferLog.h"
 #include "core/transfer/TransferPresenter.h"
+#include "core/transfer/Verification.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -95,22 +97,26 @@ private:
 };
 
 // Runs what was set up on the engine to its end; see runOnLine.
-int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
+int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run)
 {
     QTextStream &out = context.out;
     const TransferPresenter presenter(engine);
     std::optional<RunEnd> end;
     bool redone = false;
+    const bool redown = run.redown;
     QEventLoop loop;
 
+    // A verify's result is its room lines; how it goes is told on standard error.
+    QTextStream &progress = run.verify ? context.err : context.out;
     QObject::connect(&presenter, &TransferPresenter::statusTextChanged, &loop,
-                     [&out](const QString &text) { out << text << Qt::endl; });
+                     [&progress](const QString &text) { progress << text << Qt::endl; });
     QObject::connect(&engine, &TransferEngine::lineError, &loop,
                      [&context](const QString &text, const QString &reason) {
                          context.err << "intercomctl: " << text << ' ' << reason << Qt::endl;
                      });
     QObject::connect(&engine, &TransferEngine::jobEnded, &loop, [&](int job) {
-        out << presenter.jobLine(job) << Qt::endl;
+        if (!run.verify)
+            out << presenter.jobLine(job) << Qt::endl;
         if (const QString &problem = engine.jobs().at(job).problem; !problem.isEmpty())
             context.err << "intercomctl: " << presenter.jobName(job) << ": " << problem << Qt::endl;
     });
@@ -129,26 +135,38 @@ int runToEnd(CtlContext &context, TransferEngine &engine, bool redown)
     if (!end)
         loop.exec();
 
+    const bool normal = end == RunEnd::PassFinished || end == RunEnd::Cleared;
+    if (run.verify && end == RunEnd::PassFinished) {
+        const QList<RoomVerdict> verdicts = presenter.verdicts();
+        for (const RoomVerdict &verdict : verdicts)
+            out << verdict.line() << Qt::endl;
+        const VerdictCounts counts = countVerdicts(verdicts);
+        out << counts.summary() << Qt::endl;
+        return counts.allSame() ? ExitCode::Success : ExitCode::Failure;
+    }
     if (end != RunEnd::Interrupted)
         out << presenter.summary() << Qt::endl;
-    const bool normal = end == RunEnd::PassFinished || end == RunEnd::Cleared;
     return normal && presenter.failed() == 0 ? ExitCode::Success : ExitCode::Failure;
 }
 
-} // namespace
-
-int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
-              int refusedStatus, bool redown)
+// A run ended so that the command goes no further: stopped by the user, or the line is gone.
+bool endsCommand(RunEnd end)
 {
-    ReceiverRegistry receivers;
-    SerialLink link(&receivers);
-    if (!openLine(context, link))
-        return ExitCode::BadArguments;
+    return end == RunEnd::Interrupted || end == RunEnd::LineFailed;
+}
+
+// One run on the open line; stopped tells whether the command must end there.
+int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers,
+           const LineRun &run, bool &stopped)
+{
     TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
                           TransferPacing(context.options.pacingScale));
-    if (Status set = setUp(engine); !set)
-        return failWith(context, set.error(), refusedStatus);
-    receivers.registerReceiver(ReceiverRole::TransferRun, &engine);
+    engine.setPaceMode(context.options.pace);
+    if (Status set = run.setUp(engine); !set) {
+        stopped = true;
+        return failWith(context, set.error(), run.refusedStatus);
+    }
+    const ReceiverRegistration registration(&receivers, &engine, {ReceiverRole::TransferRun});
     QObject::connect(&link, &SerialLink::portErrorOccurred, &engine, &TransferEngine::lineFailed);
 
     TransferLogFile log;
@@ -162,8 +180,54 @@ int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)>
     QObject::connect(&engine, &TransferEngine::logged, &engine,
                      [&log](const TransferLogLine &line) { log.write(line); });
 
-    const int status = runToEnd(context, engine, redown);
+    std::optional<RunEnd> end;
+    QObject::connect(&engine, &TransferEngine::runEnded, &engine,
+                     [&end](RunEnd ended) { end = ended; });
+    const int status = runToEnd(context, engine, run);
+    stopped = end && endsCommand(*end);
+    return status;
+}
+
+} // namespace
+
+int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
+              int refusedStatus, bool redown)
+{
+    LineRun run;
+    run.setUp = setUp;
+    run.refusedStatus = refusedStatus;
+    run.redown = redown;
+    return runAllOnLine(context, {run});
+}
+
+int runAllOnLine(CtlContext &context, const QList<LineRun> &runs)
+{
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    int worst = ExitCode::Success;
+    for (const LineRun &run : runs) {
+        bool stopped = false;
+        worst = std::max(worst, runOne(context, link, receivers, run, stopped));
+        if (stopped)
+            break;
+    }
     // The door station's last reply is acknowledged like every other.
     link.drain(DrainMs);
-    return status;
+    return worst;
+}
+
+bool takePaceOption(QStringList &args, GlobalOptions &options, QString &problem)
+{
+    if (args.isEmpty() || args.first() != QStringLiteral("--pace"))
+        return false;
+    args.removeFirst();
+    const QString value = args.isEmpty() ? QString() : args.takeFirst();
+    const auto mode = paceModeNamed(value);
+    if (!mode)
+        problem = QStringLiteral("--pace takes standard or fast");
+    else
+        options.pace = *mode;
+    return true;
 }

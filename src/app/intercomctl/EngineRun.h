@@ -30,3 +30,23 @@ std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, cons
 // any failed or the run did not end normally.
 int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
               int refusedStatus, bool redown);
+
+// One run of a command that makes several on one line (a download, then its verify).
+struct LineRun
+{
+    std::function<Status(TransferEngine &)> setUp;
+    int refusedStatus = 1;
+    bool redown = false;
+    // A verify run: the status texts go to standard error, and standard output has one line per
+    // room with its verdict, then the counts; exit 0 only when every room is the same.
+    bool verify = false;
+};
+
+// The runs one after the other on one line, with the pace of --pace, each as runOnLine runs
+// it; a run that is stopped, refused or loses the line ends the command. The exit status is the
+// worst of the runs'.
+int runAllOnLine(CtlContext &context, const QList<LineRun> &runs);
+
+// Takes "--pace standard|fast" from the front of args into the options; false, with problem
+// set, for another value. Returns whether args began with --pace.
+bool takePaceOption(QStringList &args, GlobalOptions &options, QString &problem);

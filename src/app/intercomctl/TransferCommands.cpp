@@ -7,6 +7,7 @@
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferTexts.h"
@@ -23,6 +24,7 @@ struct TransferArguments
     bool withHost = false;
     bool clear = false;
     bool redown = false;
+    bool verify = false;
 };
 
 struct ArgumentRules
@@ -32,6 +34,7 @@ struct ArgumentRules
     bool withHost = false;
     bool clear = false;
     bool redown = false;
+    bool verify = false;
 };
 
 std::optional<TransferArguments> parseArguments(CtlContext &context, const ArgumentRules &rules,
@@ -48,6 +51,12 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
         return std::nullopt;
     };
     while (!args.isEmpty()) {
+        QString problem;
+        if (takePaceOption(args, context.options, problem)) {
+            if (!problem.isEmpty())
+                return refuse(problem);
+            continue;
+        }
         const QString arg = args.takeFirst();
         if (arg == QStringLiteral("--station") || arg == QStringLiteral("--gate")) {
             if (args.isEmpty())
@@ -59,6 +68,8 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
             parsed.clear = true;
         } else if (arg == QStringLiteral("--redown") && rules.redown) {
             parsed.redown = true;
+        } else if (arg == QStringLiteral("--verify") && rules.verify) {
+            parsed.verify = true;
         } else if (arg.startsWith(QStringLiteral("--"))) {
             return refuse(QStringLiteral("unknown option %1").arg(arg));
         } else {
@@ -97,14 +108,27 @@ bool openTarget(CtlContext &context, DirectoryStore &store, const QString &id, b
     return true;
 }
 
+// The verify run of a block: its indoor phones against the door station's records.
+LineRun verifyRun(const QString &stationCode, const QList<TIndoorPhoneItem> &phones)
+{
+    LineRun run;
+    run.setUp = [stationCode, phones](TransferEngine &engine) {
+        return engine.setVerify({stationCode, phones});
+    };
+    run.refusedStatus = ExitCode::BadArguments;
+    run.verify = true;
+    return run;
+}
+
 int downloadCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parseArguments(
-        context,
-        {QStringLiteral("download ID --station N [--gate G] [--with-host] [--clear] [--redown]"),
-         true, true, true, true},
-        status);
+    const auto args = parseArguments(context,
+                                     {QStringLiteral("download ID --station N [--gate G] "
+                                                     "[--with-host] [--clear] [--redown] [--verify] "
+                                                     "[--pace standard|fast]"),
+                                      true, true, true, true, true},
+                                     status);
     if (!args)
         return status;
     DirectoryStore store;
@@ -114,10 +138,42 @@ int downloadCommand(CtlContext &context)
     if (!jobs)
         return failWith(context, jobs.error(), ExitCode::BadArguments);
 
-    const auto setUp = [&](TransferEngine &engine) {
+    LineRun download;
+    download.setUp = [&](TransferEngine &engine) {
         return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
     };
-    return runOnLine(context, setUp, ExitCode::BadArguments, args->redown);
+    download.refusedStatus = ExitCode::BadArguments;
+    download.redown = args->redown;
+    QList<LineRun> runs{download};
+    if (args->verify) {
+        // The door station is checked against the whole block, not only the phone sent.
+        const auto phones = downloadJobs(store, NodeId::blockOf(args->nodeId));
+        if (!phones)
+            return failWith(context, phones.error(), ExitCode::BadArguments);
+        runs << verifyRun(args->stationCode, *phones);
+    }
+    return runAllOnLine(context, runs);
+}
+
+int verifyCommand(CtlContext &context)
+{
+    int status = ExitCode::BadArguments;
+    const auto args = parseArguments(
+        context,
+        {QStringLiteral("verify BLOCKID --station N [--gate G] [--redown] [--pace standard|fast]"),
+         true, false, false, true, false},
+        status);
+    if (!args)
+        return status;
+    DirectoryStore store;
+    if (!openTarget(context, store, args->nodeId, true))
+        return ExitCode::BadArguments;
+    const auto phones = downloadJobs(store, args->nodeId);
+    if (!phones)
+        return failWith(context, phones.error(), ExitCode::BadArguments);
+    LineRun run = verifyRun(args->stationCode, *phones);
+    run.redown = args->redown;
+    return runAllOnLine(context, {run});
 }
 
 int readCommand(CtlContext &context)
@@ -125,7 +181,8 @@ int readCommand(CtlContext &context)
     int status = ExitCode::BadArguments;
     const auto args = parseArguments(
         context,
-        {QStringLiteral("read BLOCKID --station N [--gate G] [--clear]"), true, false, true, false},
+        {QStringLiteral("read BLOCKID --station N [--gate G] [--clear] [--pace standard|fast]"),
+         true, false, true, false},
         status);
     if (!args)
         return status;
@@ -162,10 +219,17 @@ QList<CtlCommand> transferCommands()
     return {
         {QStringLiteral("download"),
          QStringLiteral(
-             "download ID --station N [--gate G] [--with-host] [--clear] [--redown]\n"
+             "download ID --station N [--gate G] [--with-host] [--clear] [--redown] [--verify]\n"
              "                       download a block's indoor phones, or one phone, into a door "
-             "station"),
+             "station\n"
+             "                       (--verify: then compare the door station with the block)"),
          downloadCommand},
+        {QStringLiteral("verify"),
+         QStringLiteral("verify BLOCKID --station N [--gate G] [--redown]\n"
+                        "                       compare a door station's indoor phones with the "
+                        "block, room by room;\n"
+                        "                       changes nothing"),
+         verifyCommand},
         {QStringLiteral("read"),
          QStringLiteral("read BLOCKID --station N [--gate G] [--clear]\n"
                         "                       read a door station's indoor phones into a block"),

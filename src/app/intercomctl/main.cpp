@@ -1,6 +1,7 @@
 // intercomctl: the command-line front end on the same core as the desktop program.
 
 #include "app/intercomctl/CtlCommand.h"
+#include "app/intercomctl/EngineRun.h"
 
 #include <QCoreApplication>
 
@@ -22,14 +23,17 @@ QList<CtlCommand> allCommands()
 
 void printUsage(QTextStream &out)
 {
-    out << "usage: intercomctl [--home DIR] [--port NAME] [--log FILE] [--pacing-scale F] COMMAND "
-           "[ARGS]\n\n"
+    out << "usage: intercomctl [--home DIR] [--port NAME] [--log FILE] [--pace MODE] "
+           "[--pacing-scale F] COMMAND [ARGS]\n\n"
            "Global options:\n"
            "  --home DIR         folder holding database/ and portset.ini (default: the "
            "program's)\n"
            "  --port NAME        serial port to use (default: the one in portset.ini)\n"
            "  --log FILE         append the log of a run against a door station to FILE\n"
            "                     (default: a file of its own in logs/ of the home folder)\n"
+           "  --pace MODE        standard (default): the door stations' own waits; fast: each\n"
+           "                     request once the last is answered, learning the door station's\n"
+           "                     pace (also taken after the command's arguments)\n"
            "  --pacing-scale F   scale every protocol wait by F (default 1; for simulators and\n"
            "                     benchmarks only)\n\n"
            "Commands:\n";
@@ -42,6 +46,11 @@ void printUsage(QTextStream &out)
 bool parseGlobalOptions(QStringList &args, GlobalOptions &options, QString &problem)
 {
     while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
+        if (takePaceOption(args, options, problem)) {
+            if (!problem.isEmpty())
+                return false;
+            continue;
+        }
         const QString option = args.takeFirst();
         if (option == QStringLiteral("--help"))
             return false;

@@ -37,8 +37,9 @@ QString canonical(const QString &value, const QStringList &listed, const QString
     return fallback;
 }
 
-// Keys of one section, names lower-cased; INI files ignore case in names.
-QHash<QString, QString> readSection(const QString &iniPath, const QString &section)
+} // namespace
+
+QHash<QString, QString> readIniSection(const QString &iniPath, const QString &section)
 {
     QHash<QString, QString> keys;
     QFile file(iniPath);
@@ -60,8 +61,6 @@ QHash<QString, QString> readSection(const QString &iniPath, const QString &secti
     }
     return keys;
 }
-
-} // namespace
 
 qint32 PortSettings::effectiveBaudRate() const
 {
@@ -99,7 +98,7 @@ QSerialPort::Parity PortSettings::serialParity() const
 
 PortSettings loadPortSettings(const QString &iniPath, PortSettings current)
 {
-    const auto keys = readSection(iniPath, PortSettingsSection);
+    const auto keys = readIniSection(iniPath, PortSettingsSection);
     auto apply = [&](const char *key, auto &&assign) {
         const auto it = keys.constFind(QString::fromLatin1(key).toLower());
         if (it != keys.cend())
@@ -152,6 +151,12 @@ bool isSectionLine(const QString &line)
 
 Status savePortSettings(const QString &iniPath, const PortSettings &settings, bool withPort)
 {
+    return writeIniKeys(iniPath, PortSettingsSection, keysOf(settings, withPort));
+}
+
+Status writeIniKeys(const QString &iniPath, const QString &section,
+                    const QList<std::pair<QString, QString>> &keys)
+{
     // The file as it is: other sections, comments and keys the program does not know stay.
     QStringList lines;
     QString lineEnd = QStringLiteral("\n");
@@ -170,13 +175,13 @@ Status savePortSettings(const QString &iniPath, const PortSettings &settings, bo
             lines[i].trimmed()
                     .mid(1, lines[i].trimmed().size() - 2)
                     .trimmed()
-                    .compare(PortSettingsSection, Qt::CaseInsensitive) == 0)
+                    .compare(section, Qt::CaseInsensitive) == 0)
             start = i;
     }
     if (start < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
-        lines << QStringLiteral("[%1]").arg(PortSettingsSection);
+        lines << QStringLiteral("[%1]").arg(section);
         start = lines.size() - 1;
     }
     qsizetype end = start + 1; // after the section's last line
@@ -187,7 +192,7 @@ Status savePortSettings(const QString &iniPath, const PortSettings &settings, bo
     while (insertAt > start + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
 
-    for (const auto &[name, value] : keysOf(settings, withPort)) {
+    for (const auto &[name, value] : keys) {
         bool found = false;
         for (qsizetype i = start + 1; i < end; ++i) {
             const QString line = lines[i].trimmed();

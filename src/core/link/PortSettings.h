@@ -4,9 +4,12 @@
 
 #include "core/common/Result.h"
 
+#include <QHash>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 struct PortSettings
 {
@@ -38,6 +41,13 @@ PortSettings loadPortSettings(const QString &iniPath, PortSettings current = {})
 // are. withPort false leaves the port as the file has it (a simulator's terminal is no port to
 // remember).
 Status savePortSettings(const QString &iniPath, const PortSettings &settings, bool withPort = true);
+
+// The keys of one section of an INI file, names lower-cased (INI files ignore case in names);
+// nothing when the file or the section is missing.
+QHash<QString, QString> readIniSection(const QString &iniPath, const QString &section);
+// Writes keys into a section of an INI file one by one, keeping everything else as it is.
+Status writeIniKeys(const QString &iniPath, const QString &section,
+                    const QList<std::pair<QString, QString>> &keys);
 
 // The serial ports the system reports, sorted as text without regard to case.
 QStringList availablePortNames();

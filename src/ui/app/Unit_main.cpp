@@ -54,7 +54,7 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     : QMainWindow(parent), m_folder(context.folder), m_store(context.store)
 {
     const TransferLine line{context.link, context.receivers, context.pacing,
-                            context.folder.logFolder()};
+                            context.folder.logFolder(), context.folder.portSettingsFile()};
     m_directory = new DirectoryController(m_store, *this, this);
     m_transfer = new TransferController(m_store, line, *this, this);
     m_exchange = new ExchangeController(m_store, m_folder, *this, this);
@@ -124,6 +124,7 @@ void Tfrm_main::buildMenus()
     remend = menuItem(PopupMenu1, QStringLiteral("remend"), QStringLiteral("Edit"));
     deleteItem = menuItem(PopupMenu1, QStringLiteral("delete"), QStringLiteral("Delete"));
     down = menuItem(PopupMenu1, QStringLiteral("down"), QStringLiteral("Down"));
+    verifyItem = menuItem(PopupMenu1, QStringLiteral("verify"), QStringLiteral("Verify"));
     importItem = menuItem(PopupMenu1, QStringLiteral("import"), QStringLiteral("Import"));
     export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
 }
@@ -142,6 +143,9 @@ void Tfrm_main::buildToolBar(QWidget *host)
                        QStringLiteral("down the select data to  door station"));
     tbtn_read = button(QStringLiteral("tbtn_read"), QStringLiteral("Read"), Icons::read(),
                        QStringLiteral("read the door station of  the indoor phone "));
+    tbtn_verify =
+        button(QStringLiteral("tbtn_verify"), QStringLiteral("Verify"), Icons::verify(),
+               QStringLiteral("compare the door station with the selected block; changes nothing"));
     tbtn_Clear = button(QStringLiteral("tbtn_Clear"), QStringLiteral("Clear"), Icons::clear(),
                         QStringLiteral("clear the door station  all date"));
     tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Exit"), Icons::exit(), {});
@@ -168,6 +172,9 @@ void Tfrm_main::connectCommands()
     connect(tbtn_down, &QToolButton::clicked, m_transfer, &TransferController::tbtn_downClick);
     connect(tbtn_read, &QToolButton::clicked, m_transfer, &TransferController::tbtn_readClick);
     connect(tbtn_Clear, &QToolButton::clicked, m_transfer, &TransferController::tbtn_ClearClick);
+    connect(verifyItem, &QAction::triggered, m_transfer, &TransferController::tbtn_verifyClick);
+    connect(tbtn_verify, &QToolButton::clicked, m_transfer,
+            &TransferController::tbtn_verifyClick);
 
     connect(importItem, &QAction::triggered, m_exchange, &ExchangeController::importClick);
     connect(export1, &QAction::triggered, m_exchange, &ExchangeController::export1Click);
@@ -310,6 +317,7 @@ void Tfrm_main::setPopupEntries(std::optional<int> kind)
     down->setVisible(entries.down);
     importItem->setVisible(entries.import);
     export1->setVisible(entries.exportBlock);
+    verifyItem->setVisible(entries.verify);
 }
 
 void Tfrm_main::TreeView1ContextPopup(const QPoint &position)

@@ -106,10 +106,11 @@ private:
     QAction *help2 = nullptr, *about1 = nullptr, *exit2 = nullptr;
     QAction *Area = nullptr, *Unit1 = nullptr, *Indoorphone = nullptr, *addbatch = nullptr;
     QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr,
-            *export1 = nullptr;
+            *export1 = nullptr, *verifyItem = nullptr;
     QMenu *createMenu = nullptr;
     QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_down = nullptr,
-                *tbtn_read = nullptr, *tbtn_Clear = nullptr, *tbtn_exit = nullptr;
+                *tbtn_read = nullptr, *tbtn_verify = nullptr, *tbtn_Clear = nullptr,
+                *tbtn_exit = nullptr;
 
     // The windows this one starts; empty while they do not exist.
     QPointer<Tfrm_about> frm_about;

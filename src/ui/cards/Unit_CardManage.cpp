@@ -10,6 +10,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
 #include "ui/directory/TreeNodes.h"
+#include "ui/transfer/PaceChoice.h"
 #include "ui/transfer/Unit_down.h"
 
 #include <QGridLayout>
@@ -543,9 +544,10 @@ void Tfrm_Cardmanage::transferCards()
 {
     if (!TreeView1->currentItem())
         return;
-    Tfrm_Selcardzjbh frm_Selcardzjbh(this);
+    Tfrm_Selcardzjbh frm_Selcardzjbh(this, chosenPace(m_line));
     if (frm_Selcardzjbh.exec() != QDialog::Accepted)
         return;
+    rememberPace(m_line, frm_Selcardzjbh.pace());
 
     // A list that cannot be read is not run on in part.
     const auto jobs = cardJobsBelow(m_store, CurrentItem.Id);
@@ -560,6 +562,7 @@ void Tfrm_Cardmanage::transferCards()
         return;
     }
     Tfrm_down frm_down(m_line, this);
+    frm_down.engine().setPaceMode(frm_Selcardzjbh.pace());
     if (Status set = frm_down.engine().setCards({frm_Selcardzjbh.stationNumber(), *jobs}); !set) {
         prompt().message(this, set.error());
         return;

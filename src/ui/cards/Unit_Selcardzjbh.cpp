@@ -2,7 +2,9 @@
 
 #include "core/link/DoorCommands.h"
 #include "ui/common/Prompt.h"
+#include "ui/transfer/PaceChoice.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent) : QDialog(parent)
+Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent, PaceMode pace) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_Selcardzjbh"));
     setWindowTitle(QStringLiteral("door station"));
@@ -26,6 +28,7 @@ Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent) : QDialog(parent)
     Edit1->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
     Label1->setBuddy(Edit1);
+    CheckBoxFast = makeFastTransferBox(this, pace);
     Button1 = new QPushButton(QStringLiteral("Confirm"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
@@ -38,9 +41,10 @@ Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent) : QDialog(parent)
     button->addWidget(Button1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(field);
+    layout->addWidget(CheckBoxFast);
     layout->addStretch();
     layout->addLayout(button);
-    resize(240, 110);
+    resize(240, 130);
 
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Selcardzjbh::Button1Click);
 }
@@ -55,4 +59,9 @@ void Tfrm_Selcardzjbh::Button1Click()
     }
     m_stationNumber = *number;
     accept();
+}
+
+PaceMode Tfrm_Selcardzjbh::pace() const
+{
+    return paceOf(CheckBoxFast);
 }

@@ -2,8 +2,11 @@
 
 // The door-station dialog of a card transfer: which door station registers the cards.
 
+#include "core/transfer/TransferPacing.h"
+
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,13 +16,16 @@ class Tfrm_Selcardzjbh : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tfrm_Selcardzjbh(QWidget *parent = nullptr);
+    // pace: the pace the "Fast transfer" box offers (the one chosen last).
+    explicit Tfrm_Selcardzjbh(QWidget *parent = nullptr, PaceMode pace = PaceMode::Standard);
 
     // The door-station number, four digits; valid once the dialog was confirmed.
     QString stationNumber() const { return m_stationNumber; }
+    PaceMode pace() const;
 
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;
+    QCheckBox *CheckBoxFast = nullptr; // "Fast transfer"
     QPushButton *Button1 = nullptr; // Confirm
 
 public slots:

@@ -263,6 +263,22 @@ QIcon read()
     });
 }
 
+QIcon verify()
+{
+    return painted([](QPainter &p) {
+        // A list held against a tick: the door station compared with the directory.
+        p.setPen(pen(Ink, 0.8));
+        p.setBrush(Paper);
+        p.drawRoundedRect(QRectF(2, 1.5, 10, 13), 1.5, 1.5);
+        p.setPen(pen(Ink, 0.9));
+        for (qreal y : {4.5, 7.0, 9.5})
+            p.drawLine(QPointF(4, y), QPointF(10, y));
+        p.setPen(pen(Green, 2.0));
+        p.drawLine(QPointF(7.5, 11), QPointF(10, 13.5));
+        p.drawLine(QPointF(10, 13.5), QPointF(15, 7.5));
+    });
+}
+
 QIcon clear()
 {
     return painted([](QPainter &p) {

@@ -17,6 +17,7 @@ QIcon save();
 QIcon remove();
 QIcon down();
 QIcon read();
+QIcon verify();
 QIcon clear();
 QIcon exit();
 QIcon application();

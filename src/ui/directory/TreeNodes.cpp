@@ -108,16 +108,16 @@ void refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
 
 PopupEntries popupEntriesFor(std::optional<int> kind)
 {
-    //                 create community block  single matrix  edit   delete down   import export
+    //     create community block  single matrix  edit   delete down   import export verify
     if (!kind)
-        return {true, true, false, false, false, false, false, false, false, false};
+        return {true, true, false, false, false, false, false, false, false, false, false};
     switch (*kind) {
     case NodeKind::Community:
-        return {true, true, true, false, false, true, true, true, false, false};
+        return {true, true, true, false, false, true, true, true, false, false, false};
     case NodeKind::Block:
-        return {true, false, false, true, true, true, true, true, true, true};
+        return {true, false, false, true, true, true, true, true, true, true, true};
     case NodeKind::IndoorPhone:
-        return {false, false, false, false, false, true, true, true, false, false};
+        return {false, false, false, false, false, true, true, true, false, false, false};
     default:
         return {};
     }

@@ -57,6 +57,7 @@ struct PopupEntries
 {
     bool create = false, community = false, block = false, singleInput = false, matrixInput = false;
     bool edit = false, remove = false, down = false, import = false, exportBlock = false;
+    bool verify = false;
 
     bool operator==(const PopupEntries &) const = default;
 };

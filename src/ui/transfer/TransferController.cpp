@@ -5,6 +5,7 @@
 #include "core/transfer/TransferJobs.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
+#include "ui/transfer/PaceChoice.h"
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
 
@@ -12,12 +13,19 @@
 
 namespace {
 
-// The door station the user chose, or nothing when the dialog was cancelled.
-std::optional<SelzjbhChoice> askDoorStation(QWidget *window, Tfrm_Selzjbh::Variant variant)
+// The door station the user chose, or nothing when the dialog was cancelled. The pace chosen is
+// offered again next time.
+std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine &line,
+                                            Tfrm_Selzjbh::Variant variant,
+                                            const QString &presetStation = {})
 {
-    Tfrm_Selzjbh frm_Selzjbh(variant, window);
+    Tfrm_Selzjbh frm_Selzjbh(variant, window, chosenPace(line));
+    if (!presetStation.isEmpty())
+        frm_Selzjbh.presetStation(presetStation);
     if (frm_Selzjbh.exec() != QDialog::Accepted)
         return std::nullopt;
+    if (variant != Tfrm_Selzjbh::Clear)
+        rememberPace(line, frm_Selzjbh.choice().pace);
     return frm_Selzjbh.choice();
 }
 
@@ -46,8 +54,13 @@ void TransferController::tbtn_downClick()
         prompt().message(window, SelectionText::SelectBlockOrPhone);
         return;
     }
-    const QString nodeId = selected.Id;
-    const auto choice = askDoorStation(window, Tfrm_Selzjbh::Down);
+    downloadNode(selected.Id, {});
+}
+
+void TransferController::downloadNode(const QString &nodeId, const QString &presetStation)
+{
+    QWidget *window = m_view.commandWindow();
+    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Down, presetStation);
     if (!choice)
         return;
 
@@ -58,6 +71,7 @@ void TransferController::tbtn_downClick()
         return;
     }
     Tfrm_down frm_down(m_line, window);
+    frm_down.engine().setPaceMode(choice->pace);
     const Status set = frm_down.engine().setDownload(
         {choice->stationCode, *jobs, choice->clearOldData, choice->withHostInfo});
     if (!set) {
@@ -77,11 +91,12 @@ void TransferController::tbtn_readClick()
         return;
     }
     const QString blockId = selected.Id;
-    const auto choice = askDoorStation(window, Tfrm_Selzjbh::Read);
+    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Read);
     if (!choice)
         return;
 
     Tfrm_down frm_down(m_line, window);
+    frm_down.engine().setPaceMode(choice->pace);
     // With "Clear the old data" the block's phones go once the door station has answered.
     const Status set = frm_down.engine().setReadBack(
         {choice->stationCode, blockId, choice->clearOldData, &m_store});
@@ -92,6 +107,41 @@ void TransferController::tbtn_readClick()
     stopClearRun();
     frm_down.exec();
     m_view.RefreshTreeView(blockId);
+}
+
+void TransferController::tbtn_verifyClick()
+{
+    QWidget *window = m_view.commandWindow();
+    const NodeRow &selected = m_view.selectedNode();
+    if (!m_view.directoryTree()->currentItem() || selected.type != NodeKind::Block) {
+        prompt().message(window, SelectionText::SelectBlock);
+        return;
+    }
+    const QString blockId = selected.Id;
+    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Verify);
+    if (!choice)
+        return;
+    const auto phones = downloadJobs(m_store, blockId);
+    if (!phones) {
+        prompt().errorReport(window, phones.error());
+        return;
+    }
+
+    bool downloadAsked = false;
+    {
+        Tfrm_down frm_down(m_line, window);
+        frm_down.engine().setPaceMode(choice->pace);
+        if (const Status set = frm_down.engine().setVerify({choice->stationCode, *phones}); !set) {
+            prompt().message(window, set.error());
+            return;
+        }
+        stopClearRun();
+        frm_down.exec();
+        downloadAsked = frm_down.downloadAsked();
+    }
+    // The usual Down of the block, to the door station just verified.
+    if (downloadAsked)
+        downloadNode(blockId, choice->stationCode);
 }
 
 TransferEngine &TransferController::makeClearRun()
@@ -112,7 +162,7 @@ TransferEngine &TransferController::makeClearRun()
 
 void TransferController::tbtn_ClearClick()
 {
-    const auto choice = askDoorStation(m_view.commandWindow(), Tfrm_Selzjbh::Clear);
+    const auto choice = askDoorStation(m_view.commandWindow(), m_line, Tfrm_Selzjbh::Clear);
     if (!choice)
         return;
 

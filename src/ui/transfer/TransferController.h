@@ -1,6 +1,6 @@
 #pragma once
 
-// The main window's transfer commands: Down, Read and Clear. A Clear goes on in the background
+// The main window's transfer commands: Down, Read, Verify and Clear. A Clear goes on in the background
 // after its dialog closes; while the controller exists it takes the directory replies that
 // such a Clear waits for.
 
@@ -33,8 +33,13 @@ public slots:
     void tbtn_downClick();
     void tbtn_readClick();
     void tbtn_ClearClick();
+    // Compares the selected block with a door station; offers its download at the end.
+    void tbtn_verifyClick();
 
 private:
+    // Downloads a node (a block or an indoor phone); presetStation fills the door-station
+    // dialog in (6 digits; empty: the user types it).
+    void downloadNode(const QString &nodeId, const QString &presetStation);
     // A Down or Read takes the line: a Clear still waiting for its replies gives way.
     void stopClearRun();
     TransferEngine &makeClearRun();

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a run against a door station needs from the program: the line, the registry through which
-// the line hands the run its replies, the pace of the protocol and the folder of the run logs.
+// the line hands the run its replies, the pace of the protocol, the folder of the run logs and the settings file.
 
 #include "core/transfer/TransferPacing.h"
 
@@ -15,5 +15,6 @@ struct TransferLine
     SerialLink &link;
     ReceiverRegistry &receivers;
     TransferPacing pacing;
-    QString logFolder; // a log file per run; none when empty
+    QString logFolder;    // a log file per run; none when empty
+    QString settingsFile; // where the chosen pace is kept (portset.ini); not kept when empty
 };

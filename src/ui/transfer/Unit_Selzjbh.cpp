@@ -2,6 +2,7 @@
 
 #include "core/link/DoorCommands.h"
 #include "ui/common/Prompt.h"
+#include "ui/transfer/PaceChoice.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent) : QDialog(parent)
+Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent, PaceMode pace) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_Selzjbh"));
     setWindowTitle(QStringLiteral("door station "));
@@ -47,6 +48,7 @@ Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent) : QDialog(parent)
     CheckBox1 = new QCheckBox(QStringLiteral("Clear the old data"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);
+    CheckBoxFast = makeFastTransferBox(Panel1, pace);
     Button1 = new QPushButton(QStringLiteral("Confirm"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
@@ -67,6 +69,7 @@ Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent) : QDialog(parent)
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addLayout(fields);
     panel->addWidget(CheckBox1);
+    panel->addWidget(CheckBoxFast);
     panel->addStretch();
     panel->addLayout(buttons);
 
@@ -74,15 +77,20 @@ Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent) : QDialog(parent)
     layout->addWidget(GroupBox1);
     layout->addWidget(Panel1, 1);
 
-    if (variant == Read) {
+    if (variant == Read || variant == Verify) {
         // No host information to choose: the dialog loses the group box's height.
         GroupBox1->hide();
         resize(262, 230 - GroupBox1->sizeHint().height() - layout->spacing());
     } else {
         resize(262, 230);
     }
-    if (variant == Clear)
+    // A verify changes nothing in the door station; a Clear is two requests, paced as ever.
+    if (variant == Clear || variant == Verify)
         CheckBox1->hide();
+    if (variant == Clear)
+        CheckBoxFast->hide();
+    if (variant == Verify)
+        setWindowTitle(QStringLiteral("door station  (verify)"));
 
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Selzjbh::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -100,5 +108,12 @@ void Tfrm_Selzjbh::Button1Click()
     m_choice.stationCode = *stationCode;
     m_choice.clearOldData = CheckBox1->isChecked();
     m_choice.withHostInfo = RadioButton1->isChecked();
+    m_choice.pace = paceOf(CheckBoxFast);
     accept();
+}
+
+void Tfrm_Selzjbh::presetStation(const QString &stationCode)
+{
+    Edit1->setText(stationCode.left(4));
+    Edit2->setText(QString::number(stationCode.mid(4, 2).toInt()));
 }

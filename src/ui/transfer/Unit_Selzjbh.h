@@ -1,7 +1,9 @@
 #pragma once
 
 // The door-station dialog: which door station and gate port a transfer command addresses,
-// and how (clear the old data first, with or without the host information).
+// and how (clear the old data first, with or without the host information, at which pace).
+
+#include "core/transfer/TransferPacing.h"
 
 #include <QDialog>
 
@@ -18,6 +20,7 @@ struct SelzjbhChoice
     QString stationCode; // door-station number (4 digits) and gate port (2 digits)
     bool clearOldData = true;
     bool withHostInfo = false;
+    PaceMode pace = PaceMode::Standard;
 };
 
 class Tfrm_Selzjbh : public QDialog
@@ -26,15 +29,21 @@ class Tfrm_Selzjbh : public QDialog
 
 public:
     // The command the dialog serves: Read has no host-information choice, Clear no "Clear the
-    // old data" box.
+    // old data" box and no pace, Verify neither host information nor clearing.
     enum Variant
     {
         Down,
         Read,
-        Clear
+        Clear,
+        Verify,
     };
 
-    explicit Tfrm_Selzjbh(Variant variant, QWidget *parent = nullptr);
+    // pace: the pace the "Fast transfer" box offers (the one chosen last).
+    explicit Tfrm_Selzjbh(Variant variant, QWidget *parent = nullptr,
+                          PaceMode pace = PaceMode::Standard);
+
+    // Fills in a door station (number and gate port, 6 digits), as the user chose it before.
+    void presetStation(const QString &stationCode);
 
     // Valid once the dialog was confirmed.
     SelzjbhChoice choice() const { return m_choice; }
@@ -48,6 +57,7 @@ public:
     QLabel *Label2 = nullptr;
     QLineEdit *Edit2 = nullptr; // gate port
     QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBoxFast = nullptr; // "Fast transfer"
     QPushButton *Button1 = nullptr; // Confirm
     QPushButton *Button2 = nullptr; // Cancel
 

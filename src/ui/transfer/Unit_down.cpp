@@ -75,6 +75,24 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     ListView1->setIconSize(QSize(16, 16));
     ListView1->header()->setStretchLastSection(true);
 
+    ListVerdicts = new QTreeWidget(this);
+    ListVerdicts->setObjectName(QStringLiteral("ListVerdicts"));
+    ListVerdicts->setRootIsDecorated(false);
+    ListVerdicts->setUniformRowHeights(true);
+    ListVerdicts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListVerdicts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListVerdicts->setIconSize(QSize(16, 16));
+    ListVerdicts->header()->setStretchLastSection(true);
+    ListVerdicts->setHeaderLabels({QStringLiteral("Verdict"), QStringLiteral("Indoor phone"),
+                                   QStringLiteral("Host Name"),
+                                   QStringLiteral("Directory and door station")});
+    ListVerdicts->hide();
+
+    btn_download = new QPushButton(TransferText::DownloadBlockCaption, this);
+    btn_download->setObjectName(QStringLiteral("btn_download"));
+    btn_download->setToolTip(
+        QStringLiteral("Download the block's indoor phones into this door station"));
+    btn_download->hide();
     btn_stop = new QPushButton(QStringLiteral("Stop"), this);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setEnabled(false);
@@ -111,11 +129,13 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(btn_log);
     buttonRow->addStretch();
+    buttonRow->addWidget(btn_download);
     buttonRow->addWidget(btn_stop);
     buttonRow->addWidget(Button1);
     auto *left = new QVBoxLayout;
     left->addWidget(GroupBox1);
     left->addWidget(ListView1, 1);
+    left->addWidget(ListVerdicts, 1);
     left->addLayout(buttonRow);
     auto *areas = new QHBoxLayout;
     areas->addLayout(left, 1);
@@ -132,6 +152,7 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     connect(btn_resume, &QPushButton::clicked, this, &Tfrm_down::btn_resumeClick);
     connect(btn_stop, &QPushButton::clicked, this, &Tfrm_down::btn_stopClick);
     connect(btn_log, &QPushButton::clicked, this, &Tfrm_down::btn_logClick);
+    connect(btn_download, &QPushButton::clicked, this, &Tfrm_down::btn_downloadClick);
     connect(Button1, &QPushButton::clicked, this, &Tfrm_down::Button1Click);
 
     connect(&m_presenter, &TransferPresenter::rowAdded, this, [this](int row) {
@@ -203,9 +224,42 @@ void Tfrm_down::runStarted()
         statusPanel0->setText(opened.error());
 }
 
-void Tfrm_down::runEnded(RunEnd)
+void Tfrm_down::runEnded(RunEnd end)
 {
     btn_stop->setEnabled(false);
+    if (m_engine.kind() == RunKind::Verify && end == RunEnd::PassFinished)
+        showVerdicts(true);
+}
+
+void Tfrm_down::showVerdicts(bool shown)
+{
+    btn_download->setVisible(shown);
+    ListVerdicts->setVisible(shown);
+    ListView1->setVisible(!shown);
+    if (!shown)
+        return;
+    ListVerdicts->clear();
+    for (const RoomVerdict &verdict : m_presenter.verdicts()) {
+        auto *item = new QTreeWidgetItem(ListVerdicts);
+        const bool same = verdict.verdict == Verdict::Same;
+        item->setIcon(0, Icons::transferState(same ? RowImage::Succeeded : RowImage::Failed));
+        item->setText(0, verdictWord(verdict.verdict));
+        item->setText(1, verdict.room.isEmpty() ? QStringLiteral("record %1").arg(verdict.record)
+                                                : verdict.room);
+        item->setText(2, verdict.hostName);
+        item->setText(3, verdict.differencesText());
+        item->setToolTip(3, verdict.differencesText());
+    }
+    const int w = ListVerdicts->viewport()->width();
+    ListVerdicts->setColumnWidth(0, w / 6 + 10);
+    ListVerdicts->setColumnWidth(1, w / 6);
+    ListVerdicts->setColumnWidth(2, w / 5);
+}
+
+void Tfrm_down::btn_downloadClick()
+{
+    m_downloadAsked = true;
+    accept();
 }
 
 void Tfrm_down::showRow(int row)
@@ -255,6 +309,7 @@ void Tfrm_down::showLineError(const QString &text, const QString &reason)
 void Tfrm_down::btn_redownClick()
 {
     m_lineErrorShown = false;
+    showVerdicts(false);
     btn_stop->setEnabled(true);
     m_engine.redownFailed();
 }
@@ -262,6 +317,7 @@ void Tfrm_down::btn_redownClick()
 void Tfrm_down::btn_resumeClick()
 {
     m_lineErrorShown = false;
+    showVerdicts(false);
     btn_stop->setEnabled(true);
     m_engine.resume();
 }

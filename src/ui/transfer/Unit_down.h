@@ -38,6 +38,8 @@ public:
     const TransferPresenter &presenter() const { return m_presenter; }
     // The file the run's log is written to; empty before the run starts or without a folder.
     QString logFile() const { return m_logFile.fileName(); }
+    // After a verify: the user asked to download the block (the window closed for it).
+    bool downloadAsked() const { return m_downloadAsked; }
 
     void receivePayload(quint32 code, const QByteArray &payload) override;
 
@@ -50,6 +52,8 @@ public:
     QPushButton *btn_stop = nullptr;
     QPushButton *btn_log = nullptr;
     QTreeWidget *ListView1 = nullptr;
+    QTreeWidget *ListVerdicts = nullptr; // a verify's rooms and their verdicts, at its end
+    QPushButton *btn_download = nullptr; // after a verify: download the block
     QPushButton *Button1 = nullptr; // Close
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr; // messages
@@ -63,6 +67,7 @@ public slots:
     // Asks whether to stop the run; stops it on OK. True when nothing is running any more.
     bool btn_stopClick();
     void btn_logClick();
+    void btn_downloadClick();
     // Closes the window; while a run goes on, asks to stop it first.
     void Button1Click();
     void reject() override;
@@ -81,6 +86,8 @@ private:
     void runEnded(RunEnd end);
     void logLine(const TransferLogLine &line);
     void showLineError(const QString &text, const QString &reason);
+    // The verdicts in place of the records read (or the records again, for a further pass).
+    void showVerdicts(bool shown);
 
     TransferEngine m_engine;
     ReceiverRegistration m_registration;
@@ -89,4 +96,5 @@ private:
     TransferLogFile m_logFile;
     bool m_shown = false;
     bool m_lineErrorShown = false; // once per run: a dead line must not bury the user in boxes
+    bool m_downloadAsked = false;
 };
