@@ -121,6 +121,117 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
     }
 
+    // verify: one line per room with its verdict, then the counts; 0 only when all are the same.
+    void verify_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the door station after the download
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("just downloaded") << ""
+                                         << QStringList{"0101  same", "0102  same", "0201  same",
+                                                        "3 same, 0 differ, 0 missing, 0 extra"}
+                                         << 0;
+        QTest::newRow("another password and ring in the door station")
+            << "password"
+            << QStringList{"0101  same",
+                           "0102  differs  pwd directory=6824 station=1111, ring directory=1 "
+                           "station=3",
+                           "0201  same", "2 same, 1 differ, 0 missing, 0 extra"}
+            << 1;
+        QTest::newRow("a stranger's room instead of the block")
+            << "stranger"
+            << QStringList{"0101  missing", "0102  missing", "0201  missing", "0909  extra",
+                           "0 same, 0 differ, 3 missing, 1 extra"}
+            << 1;
+        // Request 1 reads the total, 2 the first record; the second is never answered.
+        QTest::newRow("a record unanswered is not called missing")
+            << "unanswered"
+            << QStringList{"0101  same", "0102  not read", "0201  same", "record 2  not answered",
+                           "2 same, 0 differ, 0 missing, 0 extra, 1 not answered, 1 not read"}
+            << 1;
+    }
+    void verify()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, out);
+        QFETCH(int, exitCode);
+        const CtlRun download =
+            ctl({"download", "00010001", "--station", "1", "--with-host", "--clear"});
+        QCOMPARE(download.exitCode, 0);
+        QVector<StoredPhone> held = sim->station(Station).phones;
+        QCOMPARE(held.size(), 3);
+        if (change == "password") {
+            held[1].password = "1111";
+            held[1].ring = 3;
+        } else if (change == "stranger") {
+            held = {held[0]};
+            held[0].room = "0909";
+        }
+        sim->setPhones(Station, held);
+        const int sent = int(sim->requests().size()); // requests are numbered on from there
+        sim->clearLog();
+        if (change == "unanswered")
+            sim->faults().dropReply.numbers = {sent + 3, sent + 4, sent + 5};
+
+        const CtlRun run = ctl({"verify", "00010001", "--station", "1"});
+        QCOMPARE(run.lines(), out);
+        QCOMPARE(run.exitCode, exitCode);
+        // Nothing is changed in the door station.
+        QCOMPARE(sim->station(Station).phones, held);
+    }
+
+    // download --verify: the exit status covers both runs, and a fast pace gives the same.
+    void downloadThenVerify_data()
+    {
+        QTest::addColumn<QStringList>("pace");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("standard, cleared first") << QStringList{} << true << 0;
+        QTest::newRow("fast, cleared first") << QStringList{"--pace", "fast"} << true << 0;
+        // Without a clear, what the door station held before is still there: extra.
+        QTest::newRow("fast, an old room left") << QStringList{"--pace", "fast"} << false << 1;
+    }
+    void downloadThenVerify()
+    {
+        QFETCH(QStringList, pace);
+        QFETCH(bool, clear);
+        QFETCH(int, exitCode);
+        StoredPhone old;
+        old.room = "0909";
+        old.distributor = 9;
+        old.port = 1;
+        old.password = "0000";
+        old.ring = 1;
+        sim->setPhones(Station, {old});
+        QStringList args{"download", "00010001", "--station", "1", "--with-host", "--verify"};
+        if (clear)
+            args << "--clear";
+        const CtlRun run = ctl(args + pace);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.lines().contains("3 succeeded, 0 failed"), qPrintable(run.out));
+        QVERIFY2(run.lines().contains(clear ? "3 same, 0 differ, 0 missing, 0 extra"
+                                            : "3 same, 0 differ, 0 missing, 1 extra"),
+                 qPrintable(run.out));
+    }
+
+    void verifyRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("an indoor phone") << QStringList{"verify", "000100010101", "--station", "1"};
+        QTest::newRow("no door station") << QStringList{"verify", "00010001"};
+        QTest::newRow("an unknown pace")
+            << QStringList{"verify", "00010001", "--station", "1", "--pace", "slow"};
+        QTest::newRow("an unknown pace before the command")
+            << QStringList{"--pace", "slow", "download", "00010001", "--station", "1"};
+    }
+    void verifyRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        const CtlRun run = ctl(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(sim->requests().isEmpty());
+    }
+
     void readIntoTheBlock()
     {
         StoredPhone phone;

@@ -141,8 +141,9 @@ private slots:
         QTest::newRow("community")
             << "0002" << QStringList{"Create", "Community", "Block", "Edit", "Delete", "Down"};
         QTest::newRow("block without phones")
-            << "00010002" << QStringList{"Create", "Single input", "Matrix input", "Edit", "Delete",
-                                         "Down",   "Verify",       "Import",       "Export"};
+            << "00010002"
+            << QStringList{"Create", "Single input", "Matrix input", "Edit",  "Delete",
+                           "Down",   "Verify",       "Import",       "Export"};
         QTest::newRow("indoor phone") << "000100010101" << QStringList{"Edit", "Delete", "Down"};
     }
     void popupOffersWhatFitsTheNode()

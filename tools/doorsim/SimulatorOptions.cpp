@@ -27,9 +27,13 @@ bool wholeNumber(const QString &text, int from, int to, int &into)
 
 const std::array<Option, 10> Options{{
     {"ack", nullptr, "acknowledge every frame, as a real door station does",
-     [](SimulatorOptions &o, const QString &) { return o.acknowledge = true; }},
+     [](SimulatorOptions &o, const QString &) {
+         return o.acknowledge = true;
+     }},
     {"delay", "MS", "answer each request MS milliseconds late",
-     [](SimulatorOptions &o, const QString &v) { return wholeNumber(v, 0, 600000, o.delayMs); }},
+     [](SimulatorOptions &o, const QString &v) {
+         return wholeNumber(v, 0, 600000, o.delayMs);
+     }},
     {"station", "CODE", "door station (number and gate port, 6 digits) that --records fills",
      [](SimulatorOptions &o, const QString &v) {
          if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(v).hasMatch())
@@ -38,13 +42,21 @@ const std::array<Option, 10> Options{{
          return true;
      }},
     {"records", "N", "indoor phones held from the start (0 to 640)",
-     [](SimulatorOptions &o, const QString &v) { return wholeNumber(v, 0, 640, o.records); }},
+     [](SimulatorOptions &o, const QString &v) {
+         return wholeNumber(v, 0, 640, o.records);
+     }},
     {"verbose", nullptr, "one line per request on standard error",
-     [](SimulatorOptions &o, const QString &) { return o.verbose = true; }},
+     [](SimulatorOptions &o, const QString &) {
+         return o.verbose = true;
+     }},
     {"baud", "N", "frames take their time on a line at N baud, 8N1 (default: no time)",
-     [](SimulatorOptions &o, const QString &v) { return wholeNumber(v, 1, 4000000, o.baud); }},
+     [](SimulatorOptions &o, const QString &v) {
+         return wholeNumber(v, 1, 4000000, o.baud);
+     }},
     {"busy-ms", "N", "after storing a record, ignore every frame for N ms",
-     [](SimulatorOptions &o, const QString &v) { return wholeNumber(v, 0, 600000, o.busyMs); }},
+     [](SimulatorOptions &o, const QString &v) {
+         return wholeNumber(v, 0, 600000, o.busyMs);
+     }},
     {"drop", "P", "lose a fraction P (0 to 1) of the replies, chosen at random",
      [](SimulatorOptions &o, const QString &v) {
          bool ok = false;
@@ -62,7 +74,9 @@ const std::array<Option, 10> Options{{
          return ok;
      }},
     {"help", nullptr, "this help",
-     [](SimulatorOptions &o, const QString &) { return o.help = true; }},
+     [](SimulatorOptions &o, const QString &) {
+         return o.help = true;
+     }},
 }};
 
 const Option *optionNamed(const QString &name)

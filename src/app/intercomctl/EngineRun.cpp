@@ -156,8 +156,8 @@ bool endsCommand(RunEnd end)
 }
 
 // One run on the open line; stopped tells whether the command must end there.
-int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers,
-           const LineRun &run, bool &stopped)
+int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, const LineRun &run,
+           bool &stopped)
 {
     TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
                           TransferPacing(context.options.pacingScale));

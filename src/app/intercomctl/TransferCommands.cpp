@@ -123,12 +123,13 @@ LineRun verifyRun(const QString &stationCode, const QList<TIndoorPhoneItem> &pho
 int downloadCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parseArguments(context,
-                                     {QStringLiteral("download ID --station N [--gate G] "
-                                                     "[--with-host] [--clear] [--redown] [--verify] "
-                                                     "[--pace standard|fast]"),
-                                      true, true, true, true, true},
-                                     status);
+    const auto args =
+        parseArguments(context,
+                       {QStringLiteral("download ID --station N [--gate G] "
+                                       "[--with-host] [--clear] [--redown] [--verify] "
+                                       "[--pace standard|fast]"),
+                        true, true, true, true, true},
+                       status);
     if (!args)
         return status;
     DirectoryStore store;

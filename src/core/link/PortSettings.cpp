@@ -171,11 +171,10 @@ Status writeIniKeys(const QString &iniPath, const QString &section,
 
     qsizetype start = -1; // the section's header line
     for (qsizetype i = 0; i < lines.size() && start < 0; ++i) {
-        if (isSectionLine(lines[i]) &&
-            lines[i].trimmed()
-                    .mid(1, lines[i].trimmed().size() - 2)
-                    .trimmed()
-                    .compare(section, Qt::CaseInsensitive) == 0)
+        if (isSectionLine(lines[i]) && lines[i].trimmed()
+                                               .mid(1, lines[i].trimmed().size() - 2)
+                                               .trimmed()
+                                               .compare(section, Qt::CaseInsensitive) == 0)
             start = i;
     }
     if (start < 0) {

@@ -173,8 +173,7 @@ void Tfrm_main::connectCommands()
     connect(tbtn_read, &QToolButton::clicked, m_transfer, &TransferController::tbtn_readClick);
     connect(tbtn_Clear, &QToolButton::clicked, m_transfer, &TransferController::tbtn_ClearClick);
     connect(verifyItem, &QAction::triggered, m_transfer, &TransferController::tbtn_verifyClick);
-    connect(tbtn_verify, &QToolButton::clicked, m_transfer,
-            &TransferController::tbtn_verifyClick);
+    connect(tbtn_verify, &QToolButton::clicked, m_transfer, &TransferController::tbtn_verifyClick);
 
     connect(importItem, &QAction::triggered, m_exchange, &ExchangeController::importClick);
     connect(export1, &QAction::triggered, m_exchange, &ExchangeController::export1Click);

@@ -26,7 +26,7 @@ public:
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QCheckBox *CheckBoxFast = nullptr; // "Fast transfer"
-    QPushButton *Button1 = nullptr; // Confirm
+    QPushButton *Button1 = nullptr;    // Confirm
 
 public slots:
     // Confirms a door-station number of 1 to 4 digits; otherwise says what is wrong and stays.

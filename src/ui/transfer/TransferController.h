@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window's transfer commands: Down, Read, Verify and Clear. A Clear goes on in the background
-// after its dialog closes; while the controller exists it takes the directory replies that
-// such a Clear waits for.
+// The main window's transfer commands: Down, Read, Verify and Clear. A Clear goes on in the
+// background after its dialog closes; while the controller exists it takes the directory replies
+// that such a Clear waits for.
 
 #include "core/link/Routing.h"
 #include "ui/transfer/TransferLine.h"

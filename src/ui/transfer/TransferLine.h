@@ -1,7 +1,8 @@
 #pragma once
 
 // What a run against a door station needs from the program: the line, the registry through which
-// the line hands the run its replies, the pace of the protocol, the folder of the run logs and the settings file.
+// the line hands the run its replies, the pace of the protocol, the folder of the run logs and the
+// settings file.
 
 #include "core/transfer/TransferPacing.h"
 

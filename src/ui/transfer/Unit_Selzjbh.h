@@ -58,8 +58,8 @@ public:
     QLineEdit *Edit2 = nullptr; // gate port
     QCheckBox *CheckBox1 = nullptr;
     QCheckBox *CheckBoxFast = nullptr; // "Fast transfer"
-    QPushButton *Button1 = nullptr; // Confirm
-    QPushButton *Button2 = nullptr; // Cancel
+    QPushButton *Button1 = nullptr;    // Confirm
+    QPushButton *Button2 = nullptr;    // Cancel
 
 public slots:
     // Confirms when the door-station number and the gate port are valid; otherwise says what is

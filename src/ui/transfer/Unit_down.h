@@ -54,7 +54,7 @@ public:
     QTreeWidget *ListView1 = nullptr;
     QTreeWidget *ListVerdicts = nullptr; // a verify's rooms and their verdicts, at its end
     QPushButton *btn_download = nullptr; // after a verify: download the block
-    QPushButton *Button1 = nullptr; // Close
+    QPushButton *Button1 = nullptr;      // Close
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr; // messages
     QLabel *statusPanel1 = nullptr; // percentage
