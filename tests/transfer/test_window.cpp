@@ -362,9 +362,11 @@ private slots:
         QTest::addColumn<int>("variant");
         QTest::addColumn<bool>("hostChoice");
         QTest::addColumn<bool>("clearBox");
-        QTest::newRow("Down") << int(Tfrm_Selzjbh::Down) << true << true;
-        QTest::newRow("Read") << int(Tfrm_Selzjbh::Read) << false << true;
-        QTest::newRow("Clear") << int(Tfrm_Selzjbh::Clear) << true << false;
+        QTest::addColumn<bool>("fastBox");
+        QTest::newRow("Down") << int(Tfrm_Selzjbh::Down) << true << true << true;
+        QTest::newRow("Read") << int(Tfrm_Selzjbh::Read) << false << true << true;
+        QTest::newRow("Clear") << int(Tfrm_Selzjbh::Clear) << true << false << false;
+        QTest::newRow("Verify") << int(Tfrm_Selzjbh::Verify) << false << false << true;
     }
 
     void dialogVariants()
@@ -372,11 +374,14 @@ private slots:
         QFETCH(int, variant);
         QFETCH(bool, hostChoice);
         QFETCH(bool, clearBox);
+        QFETCH(bool, fastBox);
         Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Variant(variant), main.get());
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString("door station "));
         QCOMPARE(dialog.GroupBox1->isVisible(), hostChoice);
         QCOMPARE(dialog.CheckBox1->isVisible(), clearBox);
+        QCOMPARE(dialog.CheckBoxFast->isVisible(), fastBox);
+        QVERIFY(!dialog.CheckBoxFast->isChecked()); // standard unless chosen
         QVERIFY(dialog.RadioButton2->isChecked());
         QVERIFY(dialog.CheckBox1->isChecked());
         QCOMPARE(dialog.Edit2->text(), QString("1"));
@@ -613,6 +618,84 @@ private slots:
     }
 
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
+
+    // Verify from the main window: each room with its verdict, the counts, nothing changed; the
+    // block's download offered from the window goes to the door station just verified, after
+    // which every room is the same.
+    void verifyFromTheMainWindow()
+    {
+        QVector<StoredPhone> held{stored("Adams", "0101", 1), stored("Zed", "0909", 2)};
+        held[0].distributor = 1;
+        held[0].port = 1;
+        held[0].password = "6824";
+        held[0].floor = 1;
+        sim->setPhones(Station, held);
+        select("00010001");
+
+        QStringList verdicts;
+        QString status;
+        bool offered = false;
+        whenModalShown([&](QDialog *dialog) {
+            whenTransferEnds([&](Tfrm_down *down) {
+                QTRY_VERIFY(down->ListVerdicts->isVisible());
+                verdicts = listTexts(down->ListVerdicts);
+                status = down->statusPanel0->text();
+                offered = down->btn_download->isVisible();
+                // Download the block: the usual Down dialog, filled in with this door station.
+                whenModalShown([this](QDialog *downDialog) {
+                    auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(downDialog);
+                    QVERIFY(selzjbh);
+                    QCOMPARE(selzjbh->Edit1->text(), QString("0001"));
+                    QCOMPARE(selzjbh->Edit2->text(), QString("1"));
+                    whenTransferEnds([](Tfrm_down *) {});
+                    selzjbh->RadioButton1->setChecked(true);
+                    selzjbh->CheckBox1->setChecked(true);
+                    selzjbh->Button1->click();
+                });
+                down->btn_download->click();
+            });
+            confirmDoorStation(dialog, "1", false, false);
+        });
+        runCommand(main.get(), "tbtn_verify");
+        QCOMPARE(verdicts, (QStringList{"same|0101|Adams|", "missing|0102|Baker|",
+                                        "missing|0201|Clark|", "extra|0909|Zed|"}));
+        QCOMPARE(status, QString("1 same, 0 differ, 2 missing, 1 extra"));
+        QVERIFY(offered);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->station(Station).phones.size(), 3, Timeout);
+
+        // Verified again: every room the same.
+        whenModalShown([&](QDialog *dialog) {
+            whenTransferEnds([&](Tfrm_down *down) { status = down->statusPanel0->text(); });
+            confirmDoorStation(dialog, "1", false, false);
+        });
+        runCommand(main.get(), "tbtn_verify");
+        QCOMPARE(status, QString("3 same, 0 differ, 0 missing, 0 extra"));
+    }
+
+    // Fast transfer is chosen per run and offered again by the next door-station dialog.
+    void fastTransferRemembered()
+    {
+        select("00010001");
+        PaceMode paced = PaceMode::Standard;
+        whenModalShown([&](QDialog *dialog) {
+            whenTransferEnds([&](Tfrm_down *down) { paced = down->engine().paceMode(); });
+            qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBoxFast->setChecked(true);
+            confirmDoorStation(dialog, "1", true, true);
+        });
+        runCommand(main.get(), "tbtn_down");
+        QCOMPARE(paced, PaceMode::Fast);
+        QCOMPARE(sim->station(Station).phones.size(), 3);
+
+        bool offeredFast = false;
+        whenModalShown([&](QDialog *dialog) {
+            offeredFast = qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBoxFast->isChecked();
+        });
+        runCommand(main.get(), "tbtn_read");
+        QVERIFY(offeredFast);
+        QCOMPARE(loadChosenPace(folder.portSettingsFile()), PaceMode::Fast);
+        QVERIFY(saveChosenPace(folder.portSettingsFile(), PaceMode::Standard));
+    }
+
     void screenshots()
     {
         const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
@@ -648,6 +731,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(grabbed, Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(window.engine().redownOffered(), Timeout);
         QVERIFY(window.grab().save(QDir(target).filePath("transfer-finished.png")));
+        window.close();
+
+        // A verify whose door station holds one password of its own and a room of a stranger.
+        sim->faults().dropReply.numbers.clear();
+        QVector<StoredPhone> held = sim->station(Station).phones;
+        held.resize(5);
+        held[1].password = "4321";
+        held[4].room = "0909";
+        sim->setPhones(Station, held);
+        Tfrm_down verify(line(), main.get());
+        QVERIFY(verify.engine().setVerify({Station, jobs}).ok());
+        verify.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&verify));
+        QTRY_VERIFY_WITH_TIMEOUT(verify.ListVerdicts->isVisible(), Timeout);
+        QVERIFY(verify.grab().save(QDir(target).filePath("transfer-verify.png")));
     }
 };
 

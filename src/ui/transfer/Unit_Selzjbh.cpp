@@ -89,8 +89,6 @@ Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent, PaceMode pace) : QD
         CheckBox1->hide();
     if (variant == Clear)
         CheckBoxFast->hide();
-    if (variant == Verify)
-        setWindowTitle(QStringLiteral("door station  (verify)"));
 
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Selzjbh::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

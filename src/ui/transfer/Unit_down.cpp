@@ -213,6 +213,8 @@ void Tfrm_down::FormShow()
 
 void Tfrm_down::runStarted()
 {
+    if (m_engine.kind() == RunKind::Verify)
+        setWindowTitle(QStringLiteral("Verify"));
     ListView1->setHeaderLabels(m_presenter.columnCaptions());
     btn_stop->setEnabled(true);
     m_lineErrorShown = false;
@@ -250,10 +252,8 @@ void Tfrm_down::showVerdicts(bool shown)
         item->setText(3, verdict.differencesText());
         item->setToolTip(3, verdict.differencesText());
     }
-    const int w = ListVerdicts->viewport()->width();
-    ListVerdicts->setColumnWidth(0, w / 6 + 10);
-    ListVerdicts->setColumnWidth(1, w / 6);
-    ListVerdicts->setColumnWidth(2, w / 5);
+    for (int column = 0; column < 3; ++column)
+        ListVerdicts->resizeColumnToContents(column);
 }
 
 void Tfrm_down::btn_downloadClick()
