@@ -7,7 +7,7 @@
 // Defaults: 250 phones, 9600 baud, 40 ms busy, no lost replies, both paces. For each pace it
 // downloads the phones with host information, then reads them back into a block, and prints
 // each time, the wire time of the exchanges (request, acknowledgement, reply, acknowledgement,
-// at the line's speed, 8N1), the door station's busy time, and fast / (wire + busy). A run whose
+// at the line's speed, 8N1), the door station's busy time, and the ratio fast / wire. A run whose
 // jobs do not all succeed is sent again once (re-down), as an installer would.
 //
 // Targets: fast within 1.5 times the wire time plus the busy time, every job succeeded; the
@@ -241,24 +241,26 @@ std::optional<Figures> readBack(const Options &options, PaceMode pace)
 bool report(const Figures &figures)
 {
     const Outcome &o = figures.outcome;
-    const double reference = figures.wireMs + figures.busyMs;
     const bool fast = figures.pace == PaceMode::Fast;
-    const double expected = fast ? reference : figures.tableMs + figures.wireMs;
-    const double ratio = double(o.ms) / (fast ? reference : expected);
+    const double allowed = FastTarget * figures.wireMs + figures.busyMs;
+    const double expected = figures.tableMs + figures.wireMs;
+    const double ratio = double(o.ms) / (fast ? figures.wireMs : expected);
     bool met = o.failed == 0 && o.redowns <= 1;
     if (fast)
-        met = met && ratio <= FastTarget;
+        met = met && o.ms <= allowed;
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                .arg(figures.what, -8)
                .arg(paceModeName(figures.pace), -8)
                .arg(o.ms, 9)
                .arg(figures.wireMs, 8, 'f', 0)
                .arg(figures.busyMs, 7, 'f', 0)
-               .arg(fast ? QStringLiteral("fast/(wire+busy) %1").arg(ratio, 0, 'f', 2)
+               .arg(fast ? QStringLiteral("fast/wire %1 (allowed %2 ms)")
+                               .arg(ratio, 0, 'f', 2)
+                               .arg(allowed, 0, 'f', 0)
                          : QStringLiteral("table+wire %1 ms, ratio %2")
                                .arg(expected, 0, 'f', 0)
                                .arg(ratio, 0, 'f', 3),
-                    -34)
+                    -36)
                .arg(QStringLiteral("resends %1").arg(o.resends), -11)
                .arg(QStringLiteral("re-down %1, failed %2%3")
                         .arg(o.redowns)
@@ -331,7 +333,7 @@ int main(int argc, char *argv[])
             met = figures && report(*figures) && met;
         }
     }
-    out << QStringLiteral("target: fast within %1 x (wire + busy), every job succeeded with at "
+    out << QStringLiteral("target: fast within %1 x wire + busy, every job succeeded with at "
                           "most one re-down: %2")
                .arg(FastTarget)
                .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"))

@@ -214,6 +214,16 @@ private slots:
                  qPrintable(run.out));
     }
 
+    // A door station that never answers gives no verdicts, and no room is called missing.
+    void verifyOfASilentDoorStation()
+    {
+        sim->faults().dropReply.every = 1;
+        const CtlRun run = ctl({"verify", "00010001", "--station", "1"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines(), QStringList{});
+        QVERIFY2(run.err.contains("read the total number fail !"), qPrintable(run.err));
+    }
+
     void verifyRefusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -144,7 +144,8 @@ int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run)
         out << counts.summary() << Qt::endl;
         return counts.allSame() ? ExitCode::Success : ExitCode::Failure;
     }
-    if (end != RunEnd::Interrupted)
+    // A verify that could not read the door station has no verdicts: its status said why.
+    if (end != RunEnd::Interrupted && !run.verify)
         out << presenter.summary() << Qt::endl;
     return normal && presenter.failed() == 0 ? ExitCode::Success : ExitCode::Failure;
 }
