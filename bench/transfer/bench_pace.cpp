@@ -2,7 +2,8 @@
 // a line at a real speed, a door station busy while it writes each record, replies lost now and
 // then.
 //
-//   bench_pace [--phones N] [--baud B] [--busy-ms MS] [--drop P] [--seed S] [--pace both|fast|standard]
+//   bench_pace [--phones N] [--baud B] [--busy-ms MS] [--drop P] [--seed S] [--pace
+//   both|fast|standard]
 //
 // Defaults: 250 phones, 9600 baud, 40 ms busy, no lost replies, both paces. For each pace it
 // downloads the phones with host information, then reads them back into a block, and prints
@@ -102,9 +103,9 @@ double exchangeMs(qsizetype requestFrame, qsizetype replyFrame, int baud)
 struct Outcome
 {
     qint64 ms = 0;
-    int failed = 0;    // after the re-down pass
-    int redowns = 0;   // passes of failed jobs sent again
-    int resends = 0;   // requests sent again within a pass
+    int failed = 0;  // after the re-down pass
+    int redowns = 0; // passes of failed jobs sent again
+    int resends = 0; // requests sent again within a pass
     bool fellBack = false;
 };
 
@@ -194,7 +195,10 @@ std::optional<Figures> download(const Options &options, PaceMode pace)
         wire += exchangeMs(request, request, options.baud); // the reply echoes the record
     }
     const Outcome outcome = run(*bench.engine);
-    return Figures{QStringLiteral("download"), pace, outcome, wire,
+    return Figures{QStringLiteral("download"),
+                   pace,
+                   outcome,
+                   wire,
                    double(jobs.size()) * options.busyMs,
                    double(jobs.size()) * TransferPacing::standardMs(Pace::BeforeLongRecord)};
 }
@@ -233,7 +237,11 @@ std::optional<Figures> readBack(const Options &options, PaceMode pace)
     for (int i = 1; i <= jobs.size(); ++i)
         wire += exchangeMs(frameSize(*readRecordRequest(Station, i)), recordReply, options.baud);
     const Outcome outcome = run(*bench.engine);
-    return Figures{QStringLiteral("read"), pace, outcome, wire, 0,
+    return Figures{QStringLiteral("read"),
+                   pace,
+                   outcome,
+                   wire,
+                   0,
                    TransferPacing::standardMs(Pace::BeforeFirstRequest) +
                        double(jobs.size()) * TransferPacing::standardMs(Pace::BeforeRecordRead)};
 }

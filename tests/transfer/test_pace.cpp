@@ -243,6 +243,21 @@ private slots:
         QCOMPARE(scaled.resendInterval(150, 0), 5);
     }
 
+    // An answer that comes sooner after a resend than any answer to it could is the first
+    // send's, late: the round trip is learnt, the pause stays.
+    void lateAnswerIsNoMissedRequest()
+    {
+        AdaptivePace pace;
+        QVERIFY(!pace.answersFirstSend(0)); // nothing timed yet: nothing known
+        pace.answeredFirstTry(82);
+        pace.answeredFirstTry(90);
+        QVERIFY(pace.answersFirstSend(5));   // 5 ms after the resend: not the resend's answer
+        QVERIFY(!pace.answersFirstSend(60)); // could be the resend's
+        pace.answeredLate(140);
+        QCOMPARE(pace.pauseMs(), 0);
+        QVERIFY(*pace.roundTripMs() > 90); // learnt: the next resend waits longer
+    }
+
     // Against a door station busy 30 ms after each record it stores: the first requests sent
     // at once are ignored, the pause grows past the busy time, a calm run halves it, every job
     // succeeds, and a resend never comes while the door station is still busy.

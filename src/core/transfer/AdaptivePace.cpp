@@ -22,9 +22,9 @@ int AdaptivePace::resendInterval(int standardMs, int resend) const
     return std::clamp(static_cast<int>(std::ceil(interval)), floor, standardMs);
 }
 
-void AdaptivePace::answeredFirstTry(int roundTripMs)
+void AdaptivePace::learnRoundTrip(double sample)
 {
-    const double sample = std::max(roundTripMs, 0);
+    sample = std::max(sample, 0.0);
     if (!m_smoothed) {
         m_smoothed = sample;
         m_deviation = sample / 2;
@@ -32,12 +32,29 @@ void AdaptivePace::answeredFirstTry(int roundTripMs)
         m_deviation = 0.75 * m_deviation + 0.25 * std::abs(*m_smoothed - sample);
         m_smoothed = 0.875 * *m_smoothed + 0.125 * sample;
     }
+}
+
+void AdaptivePace::answeredFirstTry(double roundTripMs)
+{
+    learnRoundTrip(roundTripMs);
+    m_fastest = std::min(m_fastest.value_or(roundTripMs), std::max(roundTripMs, 0.0));
     if (++m_calm < CalmRun)
         return;
     m_calm = 0;
     m_pauseMs /= 2;
     if (m_pauseMs < m_stepMs)
         m_pauseMs = 0; // below the first step the door station needed none
+}
+
+bool AdaptivePace::answersFirstSend(double sinceResendMs) const
+{
+    return m_fastest && sinceResendMs < *m_fastest / 2;
+}
+
+void AdaptivePace::answeredLate(double roundTripMs)
+{
+    learnRoundTrip(roundTripMs);
+    m_calm = 0;
 }
 
 void AdaptivePace::answeredAfterResend()

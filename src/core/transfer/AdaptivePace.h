@@ -8,6 +8,11 @@
 // TCP does), between FastResendFloor and the table's interval; each further resend of the same
 // request waits twice as long, never longer than the table.
 //
+// A request "needed" its resend when its first send went unanswered. An answer that comes
+// sooner after the resend than any answer to it could (less than half the fastest round trip
+// seen) is the first send's, merely late: the door station was slow to answer, not deaf, and
+// the pause stays; the round trip it took is learnt instead, so that the next resend waits longer.
+//
 // Pure arithmetic on the times it is told: the engine measures and waits.
 
 #include "core/transfer/TransferPacing.h"
@@ -29,12 +34,18 @@ public:
     int resendInterval(int standardMs, int resend) const;
 
     // A request was answered at its first try, roundTripMs after it was sent.
-    void answeredFirstTry(int roundTripMs);
+    void answeredFirstTry(double roundTripMs);
+    // Whether an answer sinceResendMs after a resend came too soon to answer it: the first send
+    // was answered late.
+    bool answersFirstSend(double sinceResendMs) const;
+    // The first send of a request was answered late, roundTripMs after it: learnt as a round
+    // trip; it breaks a run of first-try answers but leaves the pause.
+    void answeredLate(double roundTripMs);
     // A request was answered only after a resend: its time says nothing (which send did it
     // answer?), but it breaks a run of first-try answers.
     void answeredAfterResend();
-    // A request had to be sent again; standardPauseMs is the table's pause for it. True when
-    // the pause has now reached the table's: the run is back on the standard waits.
+    // A request needed a resend; standardPauseMs is the table's pause for it. True when the
+    // pause has now reached the table's: the run is back on the standard waits.
     bool resent(int standardPauseMs);
 
     int pauseMs() const { return m_pauseMs; }
@@ -48,4 +59,7 @@ private:
     int m_calm = 0; // first-try answers since the pause last changed
     std::optional<double> m_smoothed;
     double m_deviation = 0;
+    std::optional<double> m_fastest; // the shortest round trip seen
+
+    void learnRoundTrip(double sample);
 };

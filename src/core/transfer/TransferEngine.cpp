@@ -301,8 +301,7 @@ void TransferEngine::RepeatTimerTimer()
         }
         m_attemptsLeft -= 1;
         if (fast()) {
-            if (resend == 1)
-                learnFromResend();
+            m_resentAt.start();
             // Each further resend of the request waits longer, never longer than the table.
             m_repeatTimer.setInterval(m_adaptive.resendInterval(m_pacing.ms(step.resend), resend));
         }
@@ -321,10 +320,31 @@ void TransferEngine::learnFromResend()
     emit statusTextChanged(TransferText::FastFellBack);
 }
 
+void TransferEngine::learnFromAnswer()
+{
+    const double sinceSent = m_sentAt.nsecsElapsed() / 1e6;
+    if (m_attemptsLeft == m_steps.at(m_step).attempts) {
+        m_adaptive.answeredFirstTry(sinceSent);
+        return;
+    }
+    // After a resend, only an answer too quick to be the resend's is known to be the first
+    // send's: a late answer, which needs a longer resend interval, not a longer pause.
+    if (m_adaptive.answersFirstSend(m_resentAt.nsecsElapsed() / 1e6)) {
+        m_adaptive.answeredLate(sinceSent);
+        log(TransferLogLine::Event, {},
+            m_steps.at(m_step).meaning + QStringLiteral(": the first send was answered late"));
+        return;
+    }
+    m_adaptive.answeredAfterResend();
+    learnFromResend();
+}
+
 void TransferEngine::giveUp()
 {
     m_repeatTimer.stop();
     m_awaiting = false;
+    if (fast())
+        learnFromResend(); // no answer at all: the door station needs more than it was given
     const TransferStep &step = m_steps.at(m_step);
     log(TransferLogLine::Event, {}, step.meaning + QStringLiteral(": no answer, gave up"));
     if (step.job >= 0) {
@@ -534,14 +554,8 @@ void TransferEngine::receivePayload(quint32 code, const QByteArray &payload)
         return;
     m_repeatTimer.stop();
     m_awaiting = false;
-    if (fast()) {
-        // Only a first try says how long the door station takes: after a resend, which send
-        // was answered is not known.
-        if (m_attemptsLeft == m_steps.at(m_step).attempts)
-            m_adaptive.answeredFirstTry(int(m_sentAt.elapsed()));
-        else
-            m_adaptive.answeredAfterResend();
-    }
+    if (fast())
+        learnFromAnswer();
     stepSucceeded(hex);
 }
 

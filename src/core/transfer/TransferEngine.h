@@ -188,8 +188,11 @@ private:
     bool fast() const { return m_paceMode == PaceMode::Fast; }
     // The table's wait before a step: the previous step's pause after its reply, and its own.
     int standardWaitBefore(int step) const;
-    // Fast pacing learns from a request sent again; said once when it is back on the table.
+    // Fast pacing learns from a request that needed a resend; said once when it is back on the
+    // table.
     void learnFromResend();
+    // Fast pacing learns from the reply to the step in flight.
+    void learnFromAnswer();
 
     Writer m_write;
     TransferPacing m_pacing;
@@ -205,7 +208,8 @@ private:
     PaceMode m_paceMode = PaceMode::Standard;
     AdaptivePace m_adaptive;
     bool m_fellBackSaid = false;
-    QElapsedTimer m_sentAt; // the first send of the step in flight
+    QElapsedTimer m_sentAt;   // the first send of the step in flight
+    QElapsedTimer m_resentAt; // its latest resend
     QList<TransferStep> m_steps;
     int m_step = 0;          // the step in flight or next
     bool m_awaiting = false; // the step's request is out and its reply awaited
