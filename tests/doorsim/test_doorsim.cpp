@@ -3,12 +3,14 @@
 // simulator's faults as the tool's receive path meets them.
 
 #include "DoorStationSimulator.h"
+#include "SimulatorOptions.h"
 
 #include "core/link/CardCommands.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/link/Unit_funcs.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -517,6 +519,76 @@ private slots:
         QCOMPARE(written.at(0).at(0).toByteArray(), acknowledgementFrame(0x06, 1));
         QVERIFY(down->payloads.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 1, Timeout);
+    }
+
+    // At a line speed every frame takes its time: the acknowledgement and the reply leave only
+    // after the request has come in whole, one after the other.
+    void framesTakeTheirTimeOnTheLine()
+    {
+        sim->faults().baud = 9600;
+        sim->setAcknowledge(true);
+        QElapsedTimer clock;
+        clock.start();
+        send(readTotalRequest(Station)); // 13 bytes; its acknowledgement 11, its reply 15
+        QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 1, Timeout);
+        QVERIFY2(clock.elapsed() >= qint64(sim->wireMs(13 + 11 + 15)),
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(qRound(sim->wireMs(96)), 100); // 96 bytes of 10 bits at 9600 baud
+    }
+
+    // Busy after storing a record: requests in that time are ignored, not acknowledged or
+    // answered; a request after it is answered.
+    void busyDoorStationIgnoresFrames()
+    {
+        sim->faults().busyMs = 300;
+        IndoorPhoneRecord record;
+        record.hostName = QStringLiteral("Adams");
+        record.room = QStringLiteral("0101");
+        record.password = QStringLiteral("1234");
+        record.ring = QStringLiteral("1");
+        send(*longRecordRequest(Station, record, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 1, Timeout);
+        send(readTotalRequest(Station));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->ignoredWhileBusy().size(), 1, Timeout);
+        QCOMPARE(sim->requests().size(), 1);
+        QTest::qWait(350);
+        send(readTotalRequest(Station));
+        QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 2, Timeout);
+    }
+
+    // The options of doorsim and of --simulate-args, read into a simulator's set-up.
+    void simulatorOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("problem"); // empty: taken
+        QTest::newRow("a building's line")
+            << QStringList{"--ack", "--baud", "9600", "--busy-ms=40", "--drop",
+                           "0.02",  "--seed", "5",    "--records",    "20"}
+            << "";
+        QTest::newRow("a fraction above one") << QStringList{"--drop", "1.5"} << "--drop";
+        QTest::newRow("no baud rate") << QStringList{"--baud", "0"} << "--baud";
+        QTest::newRow("a value missing") << QStringList{"--busy-ms"} << "--busy-ms";
+        QTest::newRow("a word") << QStringList{"fast"} << "unexpected argument fast";
+        QTest::newRow("an unknown option") << QStringList{"--speed", "1"} << "--speed";
+    }
+    void simulatorOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, problem);
+        const Result<SimulatorOptions> options = parseSimulatorOptions(args);
+        QCOMPARE(options.ok(), problem.isEmpty());
+        if (!options) {
+            QVERIFY2(options.error().contains(problem), qPrintable(options.error()));
+            return;
+        }
+        DoorStationSimulator configured;
+        applySimulatorOptions(configured, *options);
+        QVERIFY(configured.acknowledges());
+        QCOMPARE(configured.faults().baud, 9600);
+        QCOMPARE(configured.faults().busyMs, 40);
+        QCOMPARE(configured.faults().dropFraction, 0.02);
+        QCOMPARE(configured.faults().dropSeed, 5u);
+        QCOMPARE(configured.station(Station).phones.size(), 20);
     }
 };
 

@@ -70,6 +70,8 @@ private slots:
         QTest::newRow("too many records") << QStringList{"--records", "641"};
         QTest::newRow("station of five digits") << QStringList{"--station", "00010"};
         QTest::newRow("unknown option") << QStringList{"--fast"};
+        QTest::newRow("a fraction of replies above one") << QStringList{"--drop", "2"};
+        QTest::newRow("busy time not a number") << QStringList{"--busy-ms", "long"};
     }
 
     void refusesBadArguments()

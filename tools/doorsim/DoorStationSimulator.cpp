@@ -218,6 +218,7 @@ void DoorStationSimulator::clearLog()
     m_received.clear();
     m_requests.clear();
     m_ignored.clear();
+    m_seenRequests.clear();
 }
 
 Status DoorStationSimulator::sendCardReport(quint32 cardNumber, quint8 code, quint16 tag)
@@ -304,7 +305,9 @@ void DoorStationSimulator::handlePayload(const QByteArray &payload)
     if (m_acknowledge)
         sendOnLine(m_faults.garbage + acknowledgementFrame(code, ++m_ackCounter), arrived, false);
     // The door station acts on a request even when its reply is lost on the way.
-    const qint64 replied = sendReply(number, answer(payload), arrived);
+    const bool firstSend = !m_seenRequests.contains(payload);
+    m_seenRequests.insert(payload);
+    const qint64 replied = sendReply(number, answer(payload), arrived, firstSend);
     if (m_faults.busyMs > 0 && storesRecord(payload))
         m_busyUntil = replied + m_faults.busyMs;
 }
@@ -517,7 +520,8 @@ QByteArray DoorStationSimulator::frameOf(const QByteArray &payload, bool corrupt
     return m_faults.garbage + frame;
 }
 
-qint64 DoorStationSimulator::sendReply(int request, const QByteArray &payload, qint64 at)
+qint64 DoorStationSimulator::sendReply(int request, const QByteArray &payload, qint64 at,
+                                       bool firstSend)
 {
     if (payload.isEmpty())
         return at;
@@ -527,7 +531,7 @@ qint64 DoorStationSimulator::sendReply(int request, const QByteArray &payload, q
         m_seeded = m_faults.dropSeed;
     }
     const bool lost =
-        m_faults.dropReply.matches(request) ||
+        m_faults.dropReply.matches(request) || (m_faults.dropFirstSends && firstSend) ||
         (m_faults.dropFraction > 0 && m_random.generateDouble() < m_faults.dropFraction);
     if (lost)
         return at + qint64(std::ceil(wireMs(frame.size()))); // stored all the same, in that time

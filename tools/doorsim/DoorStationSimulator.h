@@ -83,10 +83,11 @@ struct SimulatorFaults
     QString answerAs;       // StationCode (6 hex digits) put in replies instead of the real one
 
     // A line and a door station as they are in a building:
-    int baud = 0;            // frames take their time on a line at this speed, 8N1 (0: none)
-    int busyMs = 0;          // after storing a record, every frame is ignored this long
-    double dropFraction = 0; // this fraction of replies, chosen at random, is lost
-    quint32 dropSeed = 1;    // the random choice repeats for the same seed
+    int baud = 0;                // frames take their time on a line at this speed, 8N1 (0: none)
+    int busyMs = 0;              // after storing a record, every frame is ignored this long
+    double dropFraction = 0;     // this fraction of replies, chosen at random, is lost
+    bool dropFirstSends = false; // the reply to the first arrival of each request is lost
+    quint32 dropSeed = 1;        // the random choice repeats for the same seed
 };
 
 class DoorStationSimulator : public QObject
@@ -166,7 +167,7 @@ private:
 
     // Sends a reply, or loses it; at is when the door station is ready to send it (ms of the
     // line's clock). Returns when its last byte leaves (or would have left).
-    qint64 sendReply(int request, const QByteArray &payload, qint64 at);
+    qint64 sendReply(int request, const QByteArray &payload, qint64 at, bool firstSend);
     // Bytes that leave when the line is free after at: released when their last byte is sent.
     qint64 sendOnLine(const QByteArray &bytes, qint64 at, bool reply);
     // When the last byte of a received frame has come in at the line's speed.
@@ -205,6 +206,7 @@ private:
     qint64 m_outboundFreeAt = 0;
     qint64 m_busyUntil = 0;
     QVector<QByteArray> m_ignored;
+    QSet<QByteArray> m_seenRequests;
     QRandomGenerator m_random;
     quint32 m_seeded = 0; // the seed m_random was last given
     QByteArray m_heldReplies;
