@@ -82,15 +82,22 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     frm_down.exec();
 }
 
+std::optional<QString> TransferController::selectedBlock() const
+{
+    if (!m_view.directoryTree()->currentItem() || m_view.selectedNode().type != NodeKind::Block) {
+        prompt().message(m_view.commandWindow(), SelectionText::SelectBlock);
+        return std::nullopt;
+    }
+    return m_view.selectedNode().Id;
+}
+
 void TransferController::tbtn_readClick()
 {
     QWidget *window = m_view.commandWindow();
-    const NodeRow &selected = m_view.selectedNode();
-    if (!m_view.directoryTree()->currentItem() || selected.type != NodeKind::Block) {
-        prompt().message(window, SelectionText::SelectBlock);
+    const auto block = selectedBlock();
+    if (!block)
         return;
-    }
-    const QString blockId = selected.Id;
+    const QString blockId = *block;
     const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Read);
     if (!choice)
         return;
@@ -112,12 +119,10 @@ void TransferController::tbtn_readClick()
 void TransferController::tbtn_verifyClick()
 {
     QWidget *window = m_view.commandWindow();
-    const NodeRow &selected = m_view.selectedNode();
-    if (!m_view.directoryTree()->currentItem() || selected.type != NodeKind::Block) {
-        prompt().message(window, SelectionText::SelectBlock);
+    const auto block = selectedBlock();
+    if (!block)
         return;
-    }
-    const QString blockId = selected.Id;
+    const QString blockId = *block;
     const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Verify);
     if (!choice)
         return;

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class DirectoryStore;
 class DirectoryView;
@@ -37,6 +38,8 @@ public slots:
     void tbtn_verifyClick();
 
 private:
+    // The Id of the selected block; without one, the user is told to select a block.
+    std::optional<QString> selectedBlock() const;
     // Downloads a node (a block or an indoor phone); presetStation fills the door-station
     // dialog in (6 digits; empty: the user types it).
     void downloadNode(const QString &nodeId, const QString &presetStation);
