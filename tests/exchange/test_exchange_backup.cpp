@@ -1,11 +1,13 @@
 // Backup of the directory database into a folder and restore from a backup.
 
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/store/DirectoryStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -78,6 +80,55 @@ private slots:
         QVERIFY(store.insertNode(community("0001", "Green Park")).ok());
     }
     void cleanup() { store.close(); }
+
+    // Automatic backups: a consistent copy named by moment and command, listed newest first,
+    // the newest 20 kept (never the one a restore is about to put back).
+    void automaticBackupsKeepTheNewest()
+    {
+        const QDateTime start(QDate(2026, 12, 13), QTime(5, 0, 0));
+        auto keep = [&](int second, const QString &spare = {}) {
+            const auto kept = AutoBackups::keepBefore(database, AutoBackups::Command::Import,
+                                                      start.addSecs(second), spare);
+            return kept ? *kept : QString();
+        };
+        const QString first = keep(0);
+        for (int i = 1; i < AutoBackups::Kept; ++i)
+            QVERIFY(!keep(i).isEmpty());
+        QCOMPARE(AutoBackups::list(database).size(), AutoBackups::Kept);
+
+        // A restore about to put the oldest back: it stays.
+        QVERIFY(!keep(AutoBackups::Kept, first).isEmpty());
+        QList<AutoBackups::AutoBackup> listed = AutoBackups::list(database);
+        QCOMPARE(listed.size(), AutoBackups::Kept + 1);
+        QCOMPARE(listed.last().file, first);
+
+        // Otherwise the oldest go.
+        QVERIFY(!keep(AutoBackups::Kept + 1).isEmpty());
+        listed = AutoBackups::list(database);
+        QCOMPARE(listed.size(), AutoBackups::Kept);
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(listed.first().made, start.addSecs(AutoBackups::Kept + 1));
+        QCOMPARE(listed.first().command, QString("import"));
+        QCOMPARE(listed.first().description(), QString("2026-12-13 05:00:21  before import"));
+        // Each is a whole directory database, readable on its own.
+        DirectoryStore copy;
+        QVERIFY(copy.open(listed.first().file).ok());
+        QCOMPARE(copy.nodeById("0001").value()->cn_name, QString("Green Park"));
+    }
+
+    // No copy, no command: a backup that cannot be made says why, and that nothing changed.
+    void automaticBackupThatCannotBeMade()
+    {
+        QFile blocker(AutoBackups::folderOf(database));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        const auto kept = AutoBackups::keepBefore(store, AutoBackups::Command::Delete);
+        QVERIFY(!kept);
+        QVERIFY2(kept.error().startsWith(
+                     "The automatic backup could not be made, so nothing was changed: "),
+                 qPrintable(kept.error()));
+        QVERIFY(AutoBackups::list(database).isEmpty());
+    }
 
     void fileNameFromTheMoment_data()
     {

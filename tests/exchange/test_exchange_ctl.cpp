@@ -36,6 +36,59 @@ private slots:
         writeFixtureDirectory(folder);
     }
 
+    // Automatic backups: made before a delete with nodes below and an import, listed newest
+    // first, one put back by its number; a restore keeps the directory it replaces in turn.
+    void automaticBackupsUndoADelete()
+    {
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
+        auto ctl = [this](const QStringList &args) {
+            return runIntercomctl(QStringList{"--home", home.path()} + args);
+        };
+        QCOMPARE(ctl({"delete", "000100010101"}).exitCode, 0); // nothing below it: no copy
+        QCOMPARE(ctl({"delete", "00010001", "--with-children"}).exitCode, 0);
+        QCOMPARE(ctl({"import", "00010002", file("one.csv", "101,Dale,1,1,1,0123,1\n")}).exitCode,
+                 0);
+        CtlRun listed = ctl({"backups"});
+        QCOMPARE(listed.exitCode, 0);
+        QStringList lines = listed.lines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(
+            QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  before import  ")
+                .match(lines[0])
+                .hasMatch(),
+            qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains("  before delete  "), qPrintable(lines[1]));
+        QCOMPARE(lines[2], QString("2 automatic backups"));
+        QVERIFY(!tree().contains("00010001"));
+
+        const CtlRun restored = ctl({"restore", "--auto", "2"});
+        QCOMPARE(restored.exitCode, 0);
+        QVERIFY(tree().contains("000100010102  0102  (Baker)"));
+        QVERIFY(!tree().contains("Dale"));
+        QVERIFY2(ctl({"backups"}).lines().first().contains("before restore"),
+                 qPrintable(ctl({"backups"}).out));
+
+        QCOMPARE(ctl({"restore", "--auto", "9"}).exitCode, 2);
+        QCOMPARE(ctl({"restore", "--auto", "none"}).exitCode, 2);
+    }
+
+    // Without a copy nothing is removed.
+    void noAutomaticBackupNoDelete()
+    {
+        const QString autoFolder = folder.databaseFolder() + "auto";
+        QDir(autoFolder).removeRecursively();
+        QFile blocker(autoFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const CtlRun run =
+            runIntercomctl({"--home", home.path(), "delete", "00010001", "--with-children"});
+        QFile::remove(autoFolder);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("The automatic backup could not be made, so nothing was changed"),
+                 qPrintable(run.err));
+        QVERIFY(tree().contains("000100010101"));
+    }
+
     void importExportAndImportIntoAnotherBlock()
     {
         const CtlRun imported = runIntercomctl({"--home", home.path(), "import", "00010001",

@@ -6,6 +6,7 @@
 #include "RawSql.h"
 #include "ScriptedPrompt.h"
 
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/SheetReader.h"
 #include "core/exchange/SheetWriter.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -468,6 +470,56 @@ private slots:
         QVERIFY(context->store.isOpen());
     }
 
+    // An import keeps an automatic backup first; Recover lists it and puts the block back.
+    void importUndoneFromItsAutomaticBackup()
+    {
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
+        ScriptedPrompt prompt;
+        prompt.fileChoices << csvFile("one.csv", "101,Dale,2,1,1,0123,1\n");
+        select(BlockA);
+        runCommand(window.get(), "import");
+        QCOMPARE(phonesOf(BlockA), QStringList{"0101 Dale"});
+
+        QStringList listed;
+        whenModalShown([&](QDialog *dialog) {
+            auto *backup = qobject_cast<Tfrm_backup *>(dialog);
+            QVERIFY(backup && backup->AutoBackupList->isVisible());
+            for (int i = 0; i < backup->AutoBackupList->count(); ++i)
+                listed << backup->AutoBackupList->item(i)->text();
+            backup->AutoBackupList->setCurrentRow(0);
+            QVERIFY(backup->Edit1->text().endsWith("-import.mdb"));
+            backup->Button2Click();
+            backup->reject();
+        });
+        runCommand(window.get(), "recover1");
+        QCOMPARE(listed.size(), 1);
+        QVERIFY2(listed.first().endsWith("  before import"), qPrintable(listed.first()));
+        QCOMPARE(prompt.shown.last(), QString("message: recover data success!"));
+        QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));
+        // The restore kept the directory it replaced, to be undone in turn.
+        QCOMPARE(AutoBackups::list(folder.databaseFile()).first().command, QString("restore"));
+    }
+
+    // Without a copy nothing is replaced: the import stops and says why.
+    void importWithoutAutomaticBackupChangesNothing()
+    {
+        const QString autoFolder = folder.databaseFolder() + "auto";
+        QDir(autoFolder).removeRecursively();
+        QFile blocker(autoFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScriptedPrompt prompt;
+        prompt.fileChoices << csvFile("one.csv", "101,Dale,2,1,1,0123,1\n");
+        select(BlockA);
+        runCommand(window.get(), "import");
+        QFile::remove(autoFolder);
+        QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.first().startsWith(
+                     "error: The automatic backup could not be made, so nothing was changed"),
+                 qPrintable(prompt.shown.first()));
+    }
+
     // A backup made before today's rules may hold what a door station refuses: it is restored,
     // and the user is told what, right away.
     void recoverReportsWhatADoorStationWouldRefuse()
@@ -502,6 +554,13 @@ private slots:
         if (target.isEmpty())
             QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
         QDir().mkpath(target);
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
+        const QDateTime moment(QDate(2026, 12, 13), QTime(9, 41, 5));
+        const QStringList commands{AutoBackups::Command::Delete, AutoBackups::Command::Import};
+        for (int i = 0; i < commands.size(); ++i)
+            QVERIFY(AutoBackups::keepBefore(folder.databaseFile(), commands[i],
+                                            moment.addSecs(i * 1260))
+                        .ok());
         for (bool backupMode : {true, false}) {
             Tfrm_backup backup(context->store, folder, window.get());
             backup.BackupMode = backupMode;

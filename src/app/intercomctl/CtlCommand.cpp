@@ -1,5 +1,7 @@
 #include "app/intercomctl/CtlCommand.h"
 
+#include "core/exchange/AutoBackups.h"
+
 #include "core/common/ProgramFolder.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/store/DirectoryStore.h"
@@ -37,4 +39,13 @@ bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missi
         return false;
     }
     return true;
+}
+
+bool keptBefore(CtlContext &context, const DirectoryStore &store, const QString &command,
+                const QString &spare)
+{
+    const auto kept = AutoBackups::keepBefore(store, command, spare);
+    if (!kept)
+        failWith(context, kept.error(), ExitCode::Failure);
+    return bool(kept);
 }

@@ -12,6 +12,7 @@
 #include "core/directory/DirectoryAudit.h"
 #include "core/directory/MatrixInput.h"
 #include "core/directory/NodeInput.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 
@@ -370,6 +371,8 @@ int deleteCommand(CtlContext &context)
                             .arg(node->Id, withChildren, DirectoryTexts::goingWith(*below)),
                         ExitCode::Failure);
     }
+    if (!below->isEmpty() && !keptBefore(context, store, AutoBackups::Command::Delete))
+        return ExitCode::Failure;
     const auto gone = store.deleteNode(node->Id);
     if (!gone)
         return failWith(context, gone.error(), ExitCode::Failure);
@@ -438,6 +441,8 @@ int matrixCommand(CtlContext &context)
             return ExitCode::Failure;
         }
     }
+    if (!keptBefore(context, store, AutoBackups::Command::Matrix))
+        return ExitCode::Failure;
     const auto made = insertMatrix(store, check.accepted);
     if (!made)
         return failWith(context, made.error(), ExitCode::Failure);

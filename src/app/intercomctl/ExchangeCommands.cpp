@@ -8,6 +8,7 @@
 #include "core/common/ProgramFolder.h"
 #include "core/common/SelectionTexts.h"
 #include "core/directory/DirectoryAudit.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "core/exchange/SheetImport.h"
@@ -16,6 +17,10 @@
 #include "core/store/DirectoryStore.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -87,6 +92,8 @@ int importCommand(CtlContext &context)
                     << ExchangeText::refusedRow(rowNumber, reason) << Qt::endl;
         return skipBadRows;
     };
+    if (!keptBefore(context, store, AutoBackups::Command::Import))
+        return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
     const ImportOutcome outcome = importSheet(store, args[0], **sheet, hooks);
     switch (outcome.ending) {
     case ImportOutcome::Finished:
@@ -138,16 +145,44 @@ int backupCommand(CtlContext &context)
     return said(context, ExchangeText::BackupFail, ExitCode::Failure);
 }
 
+// The automatic backup numbered n (1: the newest) of --auto, or the file given.
+std::optional<QString> backupToRestore(CtlContext &context, const QString &database)
+{
+    const QStringList &args = context.args;
+    if (args.size() == 1 && !args[0].startsWith(QStringLiteral("--")))
+        return args[0];
+    const QList<AutoBackups::AutoBackup> kept = AutoBackups::list(database);
+    bool ok = false;
+    const int n = args.size() == 2 && args[0] == QStringLiteral("--auto") ? args[1].toInt(&ok) : 0;
+    if (!ok) {
+        badArguments(context, QStringLiteral("usage: intercomctl restore FILE | --auto N"));
+        return std::nullopt;
+    }
+    if (n < 1 || n > kept.size()) {
+        badArguments(context, kept.isEmpty() ? QStringLiteral("there is no automatic backup")
+                                             : QStringLiteral("--auto takes 1 (the newest) to %1; "
+                                                              "intercomctl backups lists them")
+                                                   .arg(kept.size()));
+        return std::nullopt;
+    }
+    return kept.at(n - 1).file;
+}
+
 int restoreCommand(CtlContext &context)
 {
-    if (context.args.size() != 1)
-        return badArguments(context, QStringLiteral("usage: intercomctl restore FILE"));
     const QString database = ProgramFolder(context.options.home).databaseFile();
+    const auto backup = backupToRestore(context, database);
+    if (!backup)
+        return ExitCode::BadArguments;
     DirectoryStore store;
     if (!openStore(context, store, MissingDatabase::Create))
         return ExitCode::Failure;
-    const auto safety = DatabaseBackup::restoreDatabase(store, database, context.args[0],
-                                                        QDateTime::currentDateTime());
+    // The directory being replaced can be put back from the automatic backups in turn.
+    if (QFileInfo(*backup).isFile() &&
+        !keptBefore(context, store, AutoBackups::Command::Restore, *backup))
+        return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
+    const auto safety =
+        DatabaseBackup::restoreDatabase(store, database, *backup, QDateTime::currentDateTime());
     if (!safety) {
         context.err << "intercomctl: " << safety.error() << Qt::endl;
         return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
@@ -162,6 +197,19 @@ int restoreCommand(CtlContext &context)
             context.out << violation.line() << '\n';
         context.out << audit->summary() << Qt::endl;
     }
+    return ExitCode::Success;
+}
+
+int backupsCommand(CtlContext &context)
+{
+    if (!context.args.isEmpty())
+        return badArguments(context, QStringLiteral("usage: intercomctl backups"));
+    const QList<AutoBackups::AutoBackup> kept =
+        AutoBackups::list(ProgramFolder(context.options.home).databaseFile());
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        context.out << i + 1 << "  " << kept[i].description() << "  "
+                    << QDir::toNativeSeparators(kept[i].file) << '\n';
+    context.out << kept.size() << " automatic backups" << Qt::endl;
     return ExitCode::Success;
 }
 
@@ -182,8 +230,16 @@ QList<CtlCommand> exchangeCommands()
          QStringLiteral("backup DIR           copy the database into DIR as yyyymmdd-hhnnss.mdb"),
          backupCommand},
         {QStringLiteral("restore"),
-         QStringLiteral("restore FILE         replace the database by a backup (the old one is "
-                        "kept beside it)"),
+         QStringLiteral("restore FILE | --auto N\n"
+                        "                       replace the database by a backup, or by the N-th "
+                        "automatic backup\n"
+                        "                       (1: the newest; the old database is kept beside "
+                        "it)"),
          restoreCommand},
+        {QStringLiteral("backups"),
+         QStringLiteral("backups              list the automatic backups, newest first, with the "
+                        "command\n"
+                        "                       each was made before"),
+         backupsCommand},
     };
 }

@@ -4,6 +4,7 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
+#include "core/exchange/AutoBackups.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
@@ -191,6 +192,9 @@ int readCommand(CtlContext &context)
     if (!openTarget(context, store, args->nodeId, true))
         return ExitCode::BadArguments;
 
+    // Clearing the block replaces its phones: the directory is kept first.
+    if (args->clear && !keptBefore(context, store, AutoBackups::Command::ReadBack))
+        return ExitCode::Failure;
     const auto setUp = [&](TransferEngine &engine) {
         return engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
     };

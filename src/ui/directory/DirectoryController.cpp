@@ -4,6 +4,7 @@
 #include "core/directory/DirectoryTexts.h"
 #include "core/directory/MatrixInput.h"
 #include "core/directory/NodeInput.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 #include "ui/common/DirectoryView.h"
@@ -238,6 +239,14 @@ void DirectoryController::deleteClick()
         if (!prompt().question(window, withWhatGoes(DeleteBlockQuestion, *below)))
             return;
     }
+    // What goes along with the node can be put back from the copy kept before.
+    if (!below->isEmpty()) {
+        if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Delete);
+            !kept) {
+            prompt().errorReport(window, kept.error());
+            return;
+        }
+    }
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
     const auto deleted = m_store.deleteNode(record.Id);
     if (!deleted) {
@@ -284,6 +293,10 @@ void DirectoryController::addbatchClick()
             return;
     }
     const QList<NodeRow> &rows = check.accepted;
+    if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Matrix); !kept) {
+        prompt().errorReport(window, kept.error());
+        return;
+    }
 
     // The phones appear under the block as they are made, in the order of generation.
     MatrixProgress progress(int(rows.size()), window);

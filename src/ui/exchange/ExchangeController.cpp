@@ -1,6 +1,7 @@
 #include "ui/exchange/ExchangeController.h"
 
 #include "core/common/SelectionTexts.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "core/exchange/SheetImport.h"
 #include "core/exchange/SheetReader.h"
@@ -60,6 +61,13 @@ void ExchangeController::importClick()
             m_view.showCommandStatus(ExchangeText::ImportStopped);
             return;
         }
+    }
+
+    // The block's phones are replaced: the directory as it was is kept first.
+    if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Import); !kept) {
+        prompt().errorReport(window, kept.error());
+        m_view.showCommandStatus(ExchangeText::ImportStopped);
+        return;
     }
 
     auto *frm_loading = new Tfrm_loading(m_folder.loadingPicture(), window);

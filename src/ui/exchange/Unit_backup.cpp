@@ -2,13 +2,17 @@
 
 #include "core/common/ProgramFolder.h"
 #include "core/directory/DirectoryAudit.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "ui/common/Prompt.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,8 +24,6 @@ Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWi
 {
     setObjectName(QStringLiteral("frm_backup"));
     setWindowTitle(QStringLiteral("Backup"));
-    setFixedSize(299, 136);
-
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
@@ -36,6 +38,11 @@ Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWi
         button->setFixedWidth(75);
     }
     button1->setFixedWidth(70); // leaves the path its room
+    AutoBackupCaption =
+        new QLabel(QStringLiteral("Automatic backups, made before a command changed data:"), this);
+    AutoBackupList = new QListWidget(this);
+    AutoBackupList->setObjectName(QStringLiteral("AutoBackupList"));
+    AutoBackupCaption->setBuddy(AutoBackupList);
 
     auto *choice = new QHBoxLayout;
     choice->addWidget(Edit1, 1);
@@ -49,6 +56,8 @@ Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 20, 12, 16);
     layout->addLayout(choice);
+    layout->addWidget(AutoBackupCaption);
+    layout->addWidget(AutoBackupList, 1);
     layout->addStretch();
     layout->addLayout(actions);
     // Choosing comes first; the read-only field needs no focus.
@@ -59,6 +68,10 @@ Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWi
     connect(button1, &QPushButton::clicked, this, &Tfrm_backup::button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tfrm_backup::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(AutoBackupList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (item && item->data(Qt::UserRole).isValid())
+            Edit1->setText(item->data(Qt::UserRole).toString());
+    });
 
     FormCreate(folder);
 }
@@ -78,6 +91,27 @@ void Tfrm_backup::FormShow()
 {
     setWindowTitle(BackupMode ? QStringLiteral("Backup") : QStringLiteral("Recover data"));
     Button2->setText(BackupMode ? QStringLiteral("backup") : QStringLiteral("recover"));
+    AutoBackupCaption->setVisible(!BackupMode);
+    AutoBackupList->setVisible(!BackupMode);
+    if (BackupMode) {
+        setFixedSize(299, 136);
+        return;
+    }
+    listAutoBackups();
+    setFixedSize(420, 330);
+}
+
+void Tfrm_backup::listAutoBackups()
+{
+    AutoBackupList->clear();
+    for (const AutoBackups::AutoBackup &copy :
+         AutoBackups::list(DatabaseFolder + QStringLiteral("indoorphone.mdb"))) {
+        auto *item = new QListWidgetItem(copy.description(), AutoBackupList);
+        item->setData(Qt::UserRole, copy.file);
+        item->setToolTip(copy.file);
+    }
+    if (AutoBackupList->count() == 0)
+        AutoBackupList->addItem(QStringLiteral("(none yet)"));
 }
 
 void Tfrm_backup::button1Click()
@@ -135,6 +169,16 @@ void Tfrm_backup::backup()
 
 void Tfrm_backup::recover()
 {
+    // The directory being replaced is kept as an automatic backup too: a restore can be undone
+    // from the same list.
+    if (QFileInfo(Edit1->text()).isFile()) {
+        if (const auto kept =
+                AutoBackups::keepBefore(m_store, AutoBackups::Command::Restore, Edit1->text());
+            !kept) {
+            prompt().errorReport(this, kept.error());
+            return;
+        }
+    }
     const auto restored =
         DatabaseBackup::restoreDatabase(m_store, DatabaseFolder + QStringLiteral("indoorphone.mdb"),
                                         Edit1->text(), QDateTime::currentDateTime());
@@ -142,6 +186,7 @@ void Tfrm_backup::recover()
     prompt().message(this, restored ? ExchangeText::RecoverSuccess
                                     : ExchangeText::RecoverFail + u'\n' + restored.error());
     emit directoryReplaced();
+    listAutoBackups();
     if (restored)
         reportProblems();
 }

@@ -7,7 +7,9 @@
 
 class DirectoryStore;
 class ProgramFolder;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 class Tfrm_backup : public QDialog
@@ -29,6 +31,9 @@ public:
     QPushButton *button1 = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button3 = nullptr;
+    // Recover: the automatic backups, newest first; choosing one puts it in Edit1.
+    QLabel *AutoBackupCaption = nullptr;
+    QListWidget *AutoBackupList = nullptr;
 
     // True while a backup waits to copy.
     bool busy() const { return m_busy; }
@@ -53,6 +58,7 @@ private:
     void reportProblems();
     static constexpr int ReportedProblems = 15;
     void setBusy(bool busy);
+    void listAutoBackups();
 
     DirectoryStore &m_store;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "ui/transfer/TransferController.h"
 
 #include "core/common/SelectionTexts.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/link/SerialLink.h"
 #include "core/transfer/TransferJobs.h"
 #include "ui/common/DirectoryView.h"
@@ -102,6 +103,14 @@ void TransferController::tbtn_readClick()
     if (!choice)
         return;
 
+    // With "Clear the old data" the block's phones are replaced: the directory is kept first.
+    if (choice->clearOldData) {
+        if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::ReadBack);
+            !kept) {
+            prompt().errorReport(window, kept.error());
+            return;
+        }
+    }
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
     // With "Clear the old data" the block's phones go once the door station has answered.
