@@ -8,6 +8,7 @@
 #include "ScriptedPrompt.h"
 
 #include "core/link/SerialLink.h"
+#include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
 #include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
@@ -15,8 +16,10 @@
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +136,7 @@ private slots:
         QVERIFY(sim->open().ok());
         sim->setAcknowledge(true);
         sim->addStation(Station);
+        QFile::remove(folder.portSettingsFile()); // no pace or door station remembered
         context = std::make_unique<AppContext>(home.path(), TransferPacing(Scale));
         QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         main = std::make_unique<Tfrm_main>(*context);
@@ -485,6 +489,7 @@ private slots:
 
     void downFromTheMainWindow()
     {
+        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
         QFETCH(QString, node);
         QFETCH(QStringList, rows);
         select(node);
@@ -551,6 +556,7 @@ private slots:
 
     void readFromTheMainWindow()
     {
+        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
         QFETCH(bool, clear);
         QFETCH(QStringList, phones);
         DirectoryStore &store = context->store;
@@ -619,11 +625,56 @@ private slots:
 
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
 
+    // Safe defaults: one indoor phone is sent without clearing the door station; clearing asks
+    // once, naming the door station; the number field has the focus; the door station last
+    // used for a block is offered again.
+    void doorStationDialogDefaults()
+    {
+        ScriptedPrompt prompt;
+        bool clearTicked = true;
+        bool numberFocused = false;
+        select("000100010102");
+        whenModalShown([&](QDialog *dialog) {
+            auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(dialog);
+            clearTicked = selzjbh->CheckBox1->isChecked();
+            numberFocused = QApplication::focusWidget() == selzjbh->Edit1;
+            whenTransferEnds([](Tfrm_down *) {});
+            selzjbh->Edit1->setText("7");
+            selzjbh->Edit2->setText("2");
+            selzjbh->Button1->click();
+        });
+        runCommand(main.get(), "tbtn_down");
+        QVERIFY(!clearTicked);
+        QVERIFY(numberFocused);
+        QCOMPARE(prompt.shown, QStringList{}); // nothing cleared, nothing asked
+
+        // The block: ticked, offered door station 0007 gate 2 as used last; clearing asks.
+        select("00010001");
+        QString number, gate;
+        prompt.answers << false; // Cancel: nothing is sent
+        whenModalShown([&](QDialog *dialog) {
+            auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(dialog);
+            clearTicked = selzjbh->CheckBox1->isChecked();
+            number = selzjbh->Edit1->text();
+            gate = selzjbh->Edit2->text();
+            selzjbh->Button1->click();
+        });
+        const qsizetype sent = sim->requests().size();
+        runCommand(main.get(), "tbtn_down");
+        QVERIFY(clearTicked);
+        QCOMPARE(number, QString("0007"));
+        QCOMPARE(gate, QString("2"));
+        QCOMPARE(prompt.shown,
+                 QStringList{"question: " + TransferText::ClearStationQuestion.arg("0007", "2")});
+        QCOMPARE(sim->requests().size(), sent);
+    }
+
     // Verify from the main window: each room with its verdict, the counts, nothing changed; the
     // block's download offered from the window goes to the door station just verified, after
     // which every room is the same.
     void verifyFromTheMainWindow()
     {
+        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
         QVector<StoredPhone> held{stored("Adams", "0101", 1), stored("Zed", "0909", 2)};
         held[0].distributor = 1;
         held[0].port = 1;
@@ -675,6 +726,7 @@ private slots:
     // Fast transfer is chosen per run and offered again by the next door-station dialog.
     void fastTransferRemembered()
     {
+        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
         select("00010001");
         PaceMode paced = PaceMode::Standard;
         whenModalShown([&](QDialog *dialog) {

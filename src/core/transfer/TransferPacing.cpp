@@ -1,7 +1,5 @@
 #include "core/transfer/TransferPacing.h"
 
-#include "core/link/PortSettings.h"
-
 #include <cmath>
 
 TransferPacing::TransferPacing(double scale) : m_scale(scale < 0 ? 0 : scale) {}
@@ -36,20 +34,4 @@ std::optional<PaceMode> paceModeNamed(const QString &name)
             return mode;
     }
     return std::nullopt;
-}
-
-namespace {
-const QString PaceSection = QStringLiteral("transfer");
-const QString PaceKey = QStringLiteral("Pace");
-} // namespace
-
-PaceMode loadChosenPace(const QString &iniPath)
-{
-    return paceModeNamed(readIniSection(iniPath, PaceSection).value(PaceKey.toLower()))
-        .value_or(PaceMode::Standard);
-}
-
-bool saveChosenPace(const QString &iniPath, PaceMode mode)
-{
-    return bool(writeIniKeys(iniPath, PaceSection, {{PaceKey, paceModeName(mode)}}));
 }

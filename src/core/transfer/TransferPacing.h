@@ -38,11 +38,6 @@ enum class PaceMode
 QString paceModeName(PaceMode mode);
 std::optional<PaceMode> paceModeNamed(const QString &name);
 
-// The pace last chosen in the door-station dialogs, kept in portset.ini (section transfer, key
-// Pace): standard when the file says nothing or something else.
-PaceMode loadChosenPace(const QString &iniPath);
-bool saveChosenPace(const QString &iniPath, PaceMode mode);
-
 struct PaceEntry
 {
     Pace pace;

@@ -50,6 +50,14 @@ inline const QString NoHostName = QStringLiteral("None");
 // A job left unsent when the run was stopped.
 inline const QString RowStopped = QStringLiteral("stopped");
 
+// "Clear the old data" asks once, naming the door station (number, gate port).
+inline const QString ClearStationQuestion =
+    QStringLiteral("Clear door station %1 (gate port %2) first? Every indoor phone it holds is "
+                   "removed before the download.");
+inline const QString ReplaceBlockQuestion =
+    QStringLiteral("Replace the indoor phones of the block by those door station %1 (gate port %2) "
+                   "holds? The block's phones are kept in an automatic backup.");
+
 // Verify.
 inline const QString VerifyFinished = QStringLiteral("verify all finish!");
 inline const QString DownloadBlockCaption = QStringLiteral("Download the block");

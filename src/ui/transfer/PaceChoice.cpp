@@ -1,5 +1,7 @@
 #include "ui/transfer/PaceChoice.h"
 
+#include "core/transfer/TransferSettings.h"
+
 #include <QCheckBox>
 
 QCheckBox *makeFastTransferBox(QWidget *parent, PaceMode chosen)

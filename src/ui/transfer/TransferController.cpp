@@ -3,31 +3,72 @@
 #include "core/common/SelectionTexts.h"
 #include "core/exchange/AutoBackups.h"
 #include "core/link/SerialLink.h"
+#include "core/store/NodeId.h"
 #include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferSettings.h"
+#include "core/transfer/TransferTexts.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/transfer/PaceChoice.h"
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
 
+#include <QCheckBox>
 #include <QTreeWidget>
 
 namespace {
 
-// The door station the user chose, or nothing when the dialog was cancelled. The pace chosen is
-// offered again next time.
-std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine &line,
-                                            Tfrm_Selzjbh::Variant variant,
-                                            const QString &presetStation = {})
+// How a command asks for its door station.
+struct DoorStationAsk
 {
-    Tfrm_Selzjbh frm_Selzjbh(variant, window, chosenPace(line));
-    if (!presetStation.isEmpty())
-        frm_Selzjbh.presetStation(presetStation);
+    Tfrm_Selzjbh::Variant variant = Tfrm_Selzjbh::Down;
+    QString blockId;       // the door station last used for this block is offered again
+    QString presetStation; // else this one (6 digits), when given
+    bool clearTicked = true;
+};
+
+// The question "Clear the old data" asks once, naming the door station; empty for none.
+QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode)
+{
+    const QString number = stationCode.left(4);
+    const QString gate = QString::number(stationCode.mid(4, 2).toInt());
+    switch (variant) {
+    case Tfrm_Selzjbh::Down:
+        return TransferText::ClearStationQuestion.arg(number, gate);
+    case Tfrm_Selzjbh::Read:
+        return TransferText::ReplaceBlockQuestion.arg(number, gate);
+    case Tfrm_Selzjbh::Clear:
+    case Tfrm_Selzjbh::Verify:
+        break;
+    }
+    return {};
+}
+
+// The door station the user chose, or nothing when the dialog was cancelled or the clearing it
+// asks for was not confirmed. The pace and, per block, the door station are offered again next
+// time.
+std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine &line,
+                                            const DoorStationAsk &ask)
+{
+    Tfrm_Selzjbh frm_Selzjbh(ask.variant, window, chosenPace(line));
+    const QString remembered = ask.blockId.isEmpty() || line.settingsFile.isEmpty()
+                                   ? QString()
+                                   : loadBlockStation(line.settingsFile, ask.blockId);
+    if (const QString preset = ask.presetStation.isEmpty() ? remembered : ask.presetStation;
+        !preset.isEmpty())
+        frm_Selzjbh.presetStation(preset);
+    frm_Selzjbh.CheckBox1->setChecked(ask.clearTicked);
     if (frm_Selzjbh.exec() != QDialog::Accepted)
         return std::nullopt;
-    if (variant != Tfrm_Selzjbh::Clear)
-        rememberPace(line, frm_Selzjbh.choice().pace);
-    return frm_Selzjbh.choice();
+    const SelzjbhChoice choice = frm_Selzjbh.choice();
+    if (ask.variant != Tfrm_Selzjbh::Clear)
+        rememberPace(line, choice.pace);
+    if (!ask.blockId.isEmpty() && !line.settingsFile.isEmpty() && remembered != choice.stationCode)
+        (void)saveBlockStation(line.settingsFile, ask.blockId, choice.stationCode);
+    if (const QString question = clearQuestion(ask.variant, choice.stationCode);
+        choice.clearOldData && !question.isEmpty() && !prompt().question(window, question))
+        return std::nullopt;
+    return choice;
 }
 
 } // namespace
@@ -61,7 +102,10 @@ void TransferController::tbtn_downClick()
 void TransferController::downloadNode(const QString &nodeId, const QString &presetStation)
 {
     QWidget *window = m_view.commandWindow();
-    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Down, presetStation);
+    // Clearing a door station before sending one indoor phone would wipe all the others.
+    const bool onePhone = NodeId::kindOf(nodeId) == NodeKind::IndoorPhone;
+    const auto choice = askDoorStation(
+        window, m_line, {Tfrm_Selzjbh::Down, NodeId::blockOf(nodeId), presetStation, !onePhone});
     if (!choice)
         return;
 
@@ -99,7 +143,7 @@ void TransferController::tbtn_readClick()
     if (!block)
         return;
     const QString blockId = *block;
-    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Read);
+    const auto choice = askDoorStation(window, m_line, {Tfrm_Selzjbh::Read, blockId, {}, true});
     if (!choice)
         return;
 
@@ -132,7 +176,7 @@ void TransferController::tbtn_verifyClick()
     if (!block)
         return;
     const QString blockId = *block;
-    const auto choice = askDoorStation(window, m_line, Tfrm_Selzjbh::Verify);
+    const auto choice = askDoorStation(window, m_line, {Tfrm_Selzjbh::Verify, blockId, {}, true});
     if (!choice)
         return;
     const auto phones = downloadJobs(m_store, blockId);
@@ -176,7 +220,8 @@ TransferEngine &TransferController::makeClearRun()
 
 void TransferController::tbtn_ClearClick()
 {
-    const auto choice = askDoorStation(m_view.commandWindow(), m_line, Tfrm_Selzjbh::Clear);
+    const auto choice =
+        askDoorStation(m_view.commandWindow(), m_line, {Tfrm_Selzjbh::Clear, {}, {}, false});
     if (!choice)
         return;
 

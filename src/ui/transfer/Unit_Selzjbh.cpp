@@ -90,6 +90,9 @@ Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent, PaceMode pace) : QD
     if (variant == Clear)
         CheckBoxFast->hide();
 
+    // The door-station number is what the user types first.
+    Edit1->setFocus();
+
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Selzjbh::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
