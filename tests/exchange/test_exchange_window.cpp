@@ -189,6 +189,11 @@ private slots:
         QCOMPARE(phonesOf(BlockA), before);
         QCOMPARE(mainStatus(window.get()),
                  QString("Import of data stopped: nothing was imported, the block is unchanged."));
+        // Shown whole in the status bar of the window at its usual size, not cut.
+        auto *status = mainPart<QLabel>(window.get(), "statusPanel1");
+        QCoreApplication::processEvents();
+        QVERIFY2(status->width() >= status->fontMetrics().horizontalAdvance(status->text()),
+                 qPrintable(QString::number(status->width())));
         QVERIFY(window->isEnabled());
         QCOMPARE(childTexts(mainTree(window.get())->currentItem()),
                  (QStringList{"0101", "0102", "0201"}));

@@ -84,7 +84,8 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
 
     statusPanel0 = new QLabel(this);
     statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
-    statusPanel0->setMinimumWidth(200);
+    // Empty unless told: it leaves the command texts the whole width of the bar.
+    statusPanel0->setMinimumWidth(0);
     statusPanel1 = new QLabel(this);
     statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
     statusPanel1->setMinimumWidth(50);
@@ -256,6 +257,8 @@ void Tfrm_main::RefreshTreeView(const QString &id)
 void Tfrm_main::showCommandStatus(const QString &text)
 {
     statusPanel1->setText(text);
+    // A text longer than the bar is wide can still be read whole.
+    statusPanel1->setToolTip(text);
 }
 
 // Copies the node's values into SelectedNode: the record's own fields, and the stored
