@@ -232,7 +232,7 @@ private slots:
             QCOMPARE(window->tbtn_edit->text(), edit ? QString("Stop") : QString("Edit"));
             for (QWidget *control : std::initializer_list<QWidget *>{
                      window->tbtn_sava, window->tbtn_delete, window->checkall, window->checknone})
-                QCOMPARE(control->isVisible(), edit);
+                QVERIFY(control->isVisible() && control->isEnabled() == edit);
             QCOMPARE(window->Edit_card->isEnabled(), edit);
             QCOMPARE(window->chklist->isEnabled(), edit);
             QVERIFY(!window->Edit_ownername->isEnabled());
@@ -333,6 +333,32 @@ private slots:
 
     // Save pads the number, stores the ticked floors for the selected phone, empties the field;
     // selecting the card later shows it again with exactly its floors.
+
+    // Ctrl+S saves and Delete on the card list deletes, as their buttons do (and only in edit
+    // mode, where the buttons are enabled); the buttons name their keys.
+    void keysSaveAndDelete()
+    {
+        QCOMPARE(window->tbtn_sava->toolTip(), QString("Ctrl+S"));
+        QCOMPARE(window->tbtn_delete->toolTip(), QString("Del"));
+        select(PhoneA1);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Edit_card->setText("321");
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier); // view mode: nothing
+        QVERIFY(!store().cardByNumber("0000000321")->has_value());
+        editMode();
+        window->Edit_card->setText("321");
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(store().cardByNumber("0000000321")->has_value());
+
+        ScriptedPrompt prompt; // the deletion's question: OK
+        window->ListView1->setCurrentRow(0);
+        window->ListView1->setFocus();
+        QTRY_VERIFY(window->ListView1->hasFocus());
+        QTest::keyClick(window->ListView1, Qt::Key_Delete);
+        QVERIFY(!store().cardByNumber("0000000321")->has_value());
+    }
+
     void saveAndSelectACard()
     {
         saveCard(PhoneA1, "123", {"-1", "1", "2"});

@@ -187,9 +187,13 @@ private slots:
         auto button = [&window](const QString &name) {
             return mainPart<QToolButton>(&window, name);
         };
-        QCOMPARE(button("tbtn_down")->toolTip(), QString("down the select data to  door station"));
+        // The program's hints, with the keys that do the same.
+        QCOMPARE(button("tbtn_down")->toolTip(),
+                 QString("down the select data to  door station (Ctrl+D)"));
         QCOMPARE(button("tbtn_read")->toolTip(),
-                 QString("read the door station of  the indoor phone "));
+                 QString("read the door station of  the indoor phone  (Ctrl+R)"));
+        QCOMPARE(button("tbtn_edit")->toolTip(), QString("F2"));
+        QCOMPARE(button("tbtn_exit")->toolTip(), QString("Ctrl+Q"));
         QCOMPARE(button("tbtn_Clear")->toolTip(), QString("clear the door station  all date"));
         QVERIFY(button("tbtn_sava")->isHidden());
     }

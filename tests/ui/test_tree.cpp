@@ -1,11 +1,13 @@
 #include "DirectoryFixture.h"
 #include "MainWindowParts.h"
+#include "ModalCloser.h"
 #include "ScriptedPrompt.h"
 
 #include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/directory/TreeNodes.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +133,49 @@ private slots:
                 visible << panelCaption(window.get(), i + 1)->text() + "=" + field->text();
         }
         QCOMPARE(visible, shown);
+    }
+
+    // The keyboard does what the mouse does, with the same questions: each key runs its command.
+    void keysRunTheirCommands()
+    {
+        ScriptedPrompt prompt;
+        prompt.answers << false << false; // Cancel the delete, then the exit
+        window->RefreshTreeView("00010001");
+        // A dialog that closes leaves no window active here: the main window takes it back.
+        auto focusTree = [this] {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            tree()->setFocus();
+            QTRY_VERIFY(tree()->hasFocus());
+        };
+        auto press = [&](QWidget *target, int key, Qt::KeyboardModifiers modifiers = {}) {
+            focusTree();
+            QTest::keyClick(target, Qt::Key(key), modifiers);
+        };
+        // The dialog a key opens (closed again at once).
+        auto dialogOf = [&](QWidget *target, int key, Qt::KeyboardModifiers modifiers = {}) {
+            QString opened;
+            whenModalShown([&opened](QDialog *dialog) { opened = dialog->objectName(); });
+            press(target, key, modifiers);
+            return opened;
+        };
+
+        press(tree(), Qt::Key_Delete); // asks, Cancel
+        QCOMPARE(dialogOf(tree(), Qt::Key_F2), QString("frm_equipzj"));
+        QCOMPARE(dialogOf(tree(), Qt::Key_Return), QString("frm_equipzj"));
+        QCOMPARE(dialogOf(window.get(), Qt::Key_D, Qt::ControlModifier), QString("frm_Selzjbh"));
+        QCOMPARE(dialogOf(window.get(), Qt::Key_R, Qt::ControlModifier), QString("frm_Selzjbh"));
+
+        press(tree(), Qt::Key_F10, Qt::ShiftModifier);
+        auto *popup = mainPart<QMenu>(window.get(), "PopupMenu1");
+        QTRY_VERIFY(popup->isVisible());
+        popup->close();
+
+        press(window.get(), Qt::Key_Q, Qt::ControlModifier); // asks, Cancel
+        QCOMPARE(prompt.shown, (QStringList{"question:  Are you sure want to delete it?",
+                                            "question:  Are you sure want to exit?"}));
+        QVERIFY(window->isVisible());
+        QVERIFY(context->store.nodeById("00010001").value().has_value());
     }
 
     void popupOffersWhatFitsTheNode_data()

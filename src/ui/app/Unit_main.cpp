@@ -100,17 +100,17 @@ Tfrm_main::~Tfrm_main() = default;
 
 void Tfrm_main::buildMenus()
 {
-    QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
+    QMenu *system = menuBar()->addMenu(QStringLiteral("&System"));
     SetCOM1 = menuItem(system, QStringLiteral("SetCOM1"), QStringLiteral("Set COM"));
-    QMenu *cardMenu = menuBar()->addMenu(QStringLiteral("Card"));
+    QMenu *cardMenu = menuBar()->addMenu(QStringLiteral("&Card"));
     cardmanage1 = menuItem(cardMenu, QStringLiteral("cardmanage1"), QStringLiteral("Card Manage"));
-    QMenu *backupMenu = menuBar()->addMenu(QStringLiteral("Backup"));
+    QMenu *backupMenu = menuBar()->addMenu(QStringLiteral("&Backup"));
     backup2 = menuItem(backupMenu, QStringLiteral("backup2"), QStringLiteral("Backup"));
     recover1 = menuItem(backupMenu, QStringLiteral("recover1"), QStringLiteral("Recover"));
-    QMenu *aboutMenu = menuBar()->addMenu(QStringLiteral("About"));
+    QMenu *aboutMenu = menuBar()->addMenu(QStringLiteral("&About"));
     help2 = menuItem(aboutMenu, QStringLiteral("help2"), QStringLiteral("Help"));
     about1 = menuItem(aboutMenu, QStringLiteral("about1"), QStringLiteral("About"));
-    QMenu *exitMenu = menuBar()->addMenu(QStringLiteral("Exit"));
+    QMenu *exitMenu = menuBar()->addMenu(QStringLiteral("E&xit"));
     exit2 = menuItem(exitMenu, QStringLiteral("exit2"), QStringLiteral("Exit"));
 
     PopupMenu1 = new QMenu(this);
@@ -182,6 +182,34 @@ void Tfrm_main::connectCommands()
     connect(recover1, &QAction::triggered, m_exchange, &ExchangeController::recover1Click);
 
     connect(cardmanage1, &QAction::triggered, m_cards, &CardsController::cardmanage1Click);
+    connectKeys();
+}
+
+void Tfrm_main::connectKeys()
+{
+    addShortcut(tbtn_down, QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    addShortcut(tbtn_read, QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    addShortcut(tbtn_exit, QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    addShortcut(tbtn_edit, QKeySequence(Qt::Key_F2), this);
+    // Keys on the tree only: a text field keeps its own Delete and Enter.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+        addShortcut(
+            TreeView1, QKeySequence(key), [this] { tbtn_edit->click(); }, Qt::WidgetShortcut);
+    addShortcut(
+        TreeView1, QKeySequence(Qt::Key_Delete), [this] { deleteItem->trigger(); },
+        Qt::WidgetShortcut);
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
+        addShortcut(
+            TreeView1, keys, [this] { popupAtCurrentNode(); }, Qt::WidgetShortcut);
+}
+
+void Tfrm_main::popupAtCurrentNode()
+{
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    const QPoint position = node ? TreeView1->visualItemRect(node).center()
+                                 : QPoint(5, TreeView1->viewport()->height() - 3);
+    TreeView1ContextPopup(position);
 }
 
 QWidget *Tfrm_main::buildTreePane()

@@ -54,6 +54,8 @@ public:
 public slots:
     void TreeView1Change(QTreeWidgetItem *node);
     void TreeView1ContextPopup(const QPoint &position);
+    // The pop-up menu of the selected node, from the keyboard (Shift+F10, the Menu key).
+    void popupAtCurrentNode();
 
     void SetCOM1Click();
     void help2Click();
@@ -75,6 +77,7 @@ private:
     QWidget *buildTreePane();
     QWidget *buildDetailPanel();
     void connectCommands();
+    void connectKeys();
     // Fills the detail panel from SelectedNode.
     void ShowSelectedNode();
     bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);

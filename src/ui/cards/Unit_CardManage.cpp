@@ -110,6 +110,8 @@ Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, const TransferLine &line
     rightLayout->setSpacing(6);
     rightLayout->addWidget(buildToolBar());
     rightLayout->addWidget(buildCardPane(), 1);
+    // Delete on the card list only: the card number field keeps its own Delete key.
+    addShortcut(tbtn_delete, QKeySequence(Qt::Key_Delete), ListView1, Qt::WidgetShortcut);
 
     auto *areas = new QHBoxLayout;
     areas->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +183,7 @@ QWidget *Tfrm_Cardmanage::buildToolBar()
     connect(tbtn_delete, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_deleteClick);
     connect(tbtn_down, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_downClick);
     connect(tbtn_exit, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_exitClick);
+    addShortcut(tbtn_sava, QKeySequence(Qt::CTRL | Qt::Key_S), this);
     return bar;
 }
 
@@ -380,9 +383,10 @@ void Tfrm_Cardmanage::showLabel4(const QString &text, const QColor &color)
 void Tfrm_Cardmanage::applyMode()
 {
     tbtn_edit->setText(EditMode ? QStringLiteral("Stop") : QStringLiteral("Edit"));
+    // Disabled rather than hidden: the tool bar's buttons and the floor list stay in place.
     for (QWidget *control : {static_cast<QWidget *>(tbtn_sava), static_cast<QWidget *>(tbtn_delete),
                              static_cast<QWidget *>(checkall), static_cast<QWidget *>(checknone)})
-        control->setVisible(EditMode);
+        control->setEnabled(EditMode);
     Edit_card->setEnabled(EditMode);
     chklist->setEnabled(EditMode);
 }

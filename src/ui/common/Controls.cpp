@@ -1,6 +1,8 @@
 #include "ui/common/Controls.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QToolButton>
 
 QWidget *makeToolBar(QWidget *parent)
@@ -38,4 +40,23 @@ void keepReadable(QWidget *field)
     palette.setColor(QPalette::Disabled, QPalette::Text,
                      palette.color(QPalette::Active, QPalette::Text));
     field->setPalette(palette);
+}
+
+void addShortcut(QAbstractButton *button, const QKeySequence &keys, QWidget *scope,
+                 Qt::ShortcutContext context)
+{
+    addShortcut(
+        scope, keys, [button] { button->click(); }, context);
+    const QString named = keys.toString(QKeySequence::NativeText);
+    button->setToolTip(button->toolTip().isEmpty()
+                           ? named
+                           : QStringLiteral("%1 (%2)").arg(button->toolTip(), named));
+}
+
+void addShortcut(QWidget *scope, const QKeySequence &keys, std::function<void()> run,
+                 Qt::ShortcutContext context)
+{
+    auto *shortcut = new QShortcut(keys, scope);
+    shortcut->setContext(context);
+    QObject::connect(shortcut, &QShortcut::activated, scope, std::move(run));
 }
