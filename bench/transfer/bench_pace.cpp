@@ -46,7 +46,7 @@ struct Options
     int baud = 9600;
     int busyMs = 40;
     double drop = 0;
-    quint32 seed = 1;
+    quint32 seed = 7; // the same replies lost in every run of the benchmark
     bool standard = true;
     bool fast = true;
 };
@@ -106,6 +106,7 @@ struct Outcome
     int failed = 0;  // after the re-down pass
     int redowns = 0; // passes of failed jobs sent again
     int resends = 0; // requests sent again within a pass
+    int lost = 0;    // replies the door station lost
     bool fellBack = false;
 };
 
@@ -194,7 +195,8 @@ std::optional<Figures> download(const Options &options, PaceMode pace)
         const qsizetype request = frameSize(*longRecordRequest(Station, recordOf(jobs[i]), i + 1));
         wire += exchangeMs(request, request, options.baud); // the reply echoes the record
     }
-    const Outcome outcome = run(*bench.engine);
+    Outcome outcome = run(*bench.engine);
+    outcome.lost = bench.sim.lostReplies();
     return Figures{QStringLiteral("download"),
                    pace,
                    outcome,
@@ -236,7 +238,8 @@ std::optional<Figures> readBack(const Options &options, PaceMode pace)
     double wire = exchangeMs(frameSize(readTotalRequest(Station)), 10 + 5, options.baud);
     for (int i = 1; i <= jobs.size(); ++i)
         wire += exchangeMs(frameSize(*readRecordRequest(Station, i)), recordReply, options.baud);
-    const Outcome outcome = run(*bench.engine);
+    Outcome outcome = run(*bench.engine);
+    outcome.lost = bench.sim.lostReplies();
     return Figures{QStringLiteral("read"),
                    pace,
                    outcome,
@@ -269,7 +272,7 @@ bool report(const Figures &figures)
                                .arg(expected, 0, 'f', 0)
                                .arg(ratio, 0, 'f', 3),
                     -36)
-               .arg(QStringLiteral("resends %1").arg(o.resends), -11)
+               .arg(QStringLiteral("lost %1, resends %2").arg(o.lost).arg(o.resends), -20)
                .arg(QStringLiteral("re-down %1, failed %2%3")
                         .arg(o.redowns)
                         .arg(o.failed)

@@ -13,6 +13,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -256,6 +257,9 @@ private slots:
         pace.answeredLate(140);
         QCOMPARE(pace.pauseMs(), 0);
         QVERIFY(*pace.roundTripMs() > 90); // learnt: the next resend waits longer
+        // The resend's own exchange is still on the line: the next request waits it out, once.
+        QCOMPARE(pace.takeSettleMs(), qCeil(*pace.roundTripMs()));
+        QCOMPARE(pace.takeSettleMs(), 0);
     }
 
     // Against a door station busy 30 ms after each record it stores: the first requests sent

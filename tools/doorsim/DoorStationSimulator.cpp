@@ -125,8 +125,6 @@ void storePhone(QVector<StoredPhone> &phones, const StoredPhone &phone)
 DoorStationSimulator::DoorStationSimulator(QObject *parent) : QObject(parent)
 {
     m_clock.start();
-    m_random.seed(m_faults.dropSeed);
-    m_seeded = m_faults.dropSeed;
     m_gapTimer.setSingleShot(true);
     connect(&m_gapTimer, &QTimer::timeout, this, &DoorStationSimulator::pump);
 }
@@ -527,14 +525,17 @@ qint64 DoorStationSimulator::sendReply(int request, const QByteArray &payload, q
         return at;
     const QByteArray frame = frameOf(payload, m_faults.corruptCrc.matches(request));
     if (m_seeded != m_faults.dropSeed) {
-        m_random.seed(m_faults.dropSeed);
         m_seeded = m_faults.dropSeed;
+        m_random.seed(m_faults.dropSeed != 0 ? m_faults.dropSeed
+                                             : QRandomGenerator::global()->generate());
     }
     const bool lost =
         m_faults.dropReply.matches(request) || (m_faults.dropFirstSends && firstSend) ||
         (m_faults.dropFraction > 0 && m_random.generateDouble() < m_faults.dropFraction);
-    if (lost)
+    if (lost) {
+        ++m_lost;
         return at + qint64(std::ceil(wireMs(frame.size()))); // stored all the same, in that time
+    }
     if (m_faults.replyDelayMs > 0 && m_faults.baud <= 0) {
         ++m_delayedReplies;
         QTimer::singleShot(m_faults.replyDelayMs, this, [this, frame] {

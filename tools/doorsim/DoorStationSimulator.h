@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <optional>
+
 class QSocketNotifier;
 
 // One indoor phone as a door station holds it.
@@ -87,7 +89,7 @@ struct SimulatorFaults
     int busyMs = 0;              // after storing a record, every frame is ignored this long
     double dropFraction = 0;     // this fraction of replies, chosen at random, is lost
     bool dropFirstSends = false; // the reply to the first arrival of each request is lost
-    quint32 dropSeed = 1;        // the random choice repeats for the same seed
+    quint32 dropSeed = 0; // the random choice repeats for the same seed; 0: a new one each run
 };
 
 class DoorStationSimulator : public QObject
@@ -121,6 +123,8 @@ public:
         return m_stations.value(stationCode.toUpper());
     }
 
+    // Replies lost on purpose (dropReply, dropFirstSends, dropFraction).
+    int lostReplies() const { return m_lost; }
     // Requests that arrived while the door station was busy storing a record, and were ignored.
     const QVector<QByteArray> &ignoredWhileBusy() const { return m_ignored; }
     // The time a frame of this many bytes takes on the line (0 without a baud rate).
@@ -208,7 +212,8 @@ private:
     QVector<QByteArray> m_ignored;
     QSet<QByteArray> m_seenRequests;
     QRandomGenerator m_random;
-    quint32 m_seeded = 0; // the seed m_random was last given
+    std::optional<quint32> m_seeded; // the dropSeed m_random was last set up for
+    int m_lost = 0;
     QByteArray m_heldReplies;
     int m_heldCount = 0;
     QQueue<Piece> m_pieces;

@@ -66,7 +66,7 @@ const std::array<Option, 10> Options{{
          o.drop = value;
          return true;
      }},
-    {"seed", "N", "seed of the random choice of --drop (default 1)",
+    {"seed", "N", "seed of the random choice of --drop (default: a new one each run)",
      [](SimulatorOptions &o, const QString &v) {
          bool ok = false;
          const uint value = v.toUInt(&ok);

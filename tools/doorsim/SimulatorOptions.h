@@ -19,7 +19,7 @@ struct SimulatorOptions
     int baud = 0;
     int busyMs = 0;
     double drop = 0;
-    quint32 seed = 1;
+    quint32 seed = 0; // 0: a new random choice each run
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 AdaptivePace::AdaptivePace(const TransferPacing &pacing)
     : m_stepMs(pacing.ms(Pace::FastPauseStep)), m_floorMs(pacing.ms(Pace::FastResendFloor))
@@ -55,6 +56,12 @@ void AdaptivePace::answeredLate(double roundTripMs)
 {
     learnRoundTrip(roundTripMs);
     m_calm = 0;
+    m_settleMs = static_cast<int>(std::ceil(*m_smoothed));
+}
+
+int AdaptivePace::takeSettleMs()
+{
+    return std::exchange(m_settleMs, 0);
 }
 
 void AdaptivePace::answeredAfterResend()

@@ -39,8 +39,12 @@ public:
     // was answered late.
     bool answersFirstSend(double sinceResendMs) const;
     // The first send of a request was answered late, roundTripMs after it: learnt as a round
-    // trip; it breaks a run of first-try answers but leaves the pause.
+    // trip; it breaks a run of first-try answers but leaves the pause. The resend is on its way
+    // to the door station, which will answer it too: the next request waits a round trip once,
+    // so that it does not queue behind that exchange.
     void answeredLate(double roundTripMs);
+    // The wait owed to an exchange still on the line (once; 0 when there is none).
+    int takeSettleMs();
     // A request was answered only after a resend: its time says nothing (which send did it
     // answer?), but it breaks a run of first-try answers.
     void answeredAfterResend();
@@ -60,6 +64,7 @@ private:
     std::optional<double> m_smoothed;
     double m_deviation = 0;
     std::optional<double> m_fastest; // the shortest round trip seen
+    int m_settleMs = 0;
 
     void learnRoundTrip(double sample);
 };

@@ -249,7 +249,8 @@ void TransferEngine::next()
     // A clear or the read-total request says what it does while it waits; a job when it goes.
     if (step.job < 0)
         emit statusTextChanged(step.sentText);
-    const int pause = fast() ? m_adaptive.pauseBefore(standardWaitBefore(m_step))
+    const int pause = fast() ? std::max(m_adaptive.pauseBefore(standardWaitBefore(m_step)),
+                                        m_adaptive.takeSettleMs())
                              : (step.pause ? m_pacing.ms(*step.pause) : 0);
     after(pause, [this] { sendStep(); });
 }
