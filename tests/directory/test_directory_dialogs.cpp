@@ -175,10 +175,11 @@ private slots:
         QCOMPARE(prompt->shown, QStringList());
         QCOMPARE(row("0003"), (NodeRow{"0003", "0003", 0, "Hill Top", "Hill Top", "1", "1", "6824",
                                        "1", "0", "0"}));
-        // Added last, without a rebuild and without selecting it.
+        // Added last, without a rebuild; selected and shown, and what was done is said.
         QCOMPARE(childTexts(tree()), (QStringList{"Green Park", "River Side", "Hill Top"}));
         QCOMPARE(nodeRecord(tree()->topLevelItem(2)).Id, QString("0003"));
-        QCOMPARE(window->selectedNode().Id, QString());
+        QCOMPARE(window->selectedNode().Id, QString("0003"));
+        QCOMPARE(mainStatus(window.get()), QString("Hill Top added"));
     }
 
     void addBlockRefusedUntilCorrect()
@@ -283,6 +284,8 @@ private slots:
         QCOMPARE(childTexts(tree(), item("00010001")),
                  (QStringList{"0101", "0102", "0201", "0301"}));
         QCOMPARE(nodeRecord(item("000100010301")).Username, QString("Tom"));
+        QCOMPARE(window->selectedNode().Id, QString("000100010301"));
+        QCOMPARE(mainStatus(window.get()), QString("Indoor phone 0301 added to Block A"));
     }
 
     void pickerOffersTheFloorsOfTheBlock()
@@ -529,6 +532,7 @@ private slots:
         QVERIFY(!item("00010001"));
         QVERIFY(!item("000100010101"));
         QCOMPARE(childTexts(tree(), item("0001")), QStringList{"Block B"});
+        QCOMPARE(mainStatus(window.get()), QString("Block A deleted with 3 indoor phones"));
     }
 
     void deleteCommunityOnlyWithoutBlocks()

@@ -253,6 +253,16 @@ private slots:
         fresh.FormCreate();
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(QFile::exists(other.filePath("database/indoorphone.mdb")));
+        // An empty directory says how to begin instead of showing an empty white box.
+        QTreeWidget *empty = mainTree(&fresh);
+        QCOMPARE(empty->topLevelItemCount(), 0);
+        QCOMPARE(emptyTreeHint(empty), QString("Right-click here to create a community"));
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (!target.isEmpty()) {
+            fresh.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            QVERIFY(fresh.grab().save(QDir(target).filePath("main-empty.png")));
+        }
     }
 
     void unreadableDatabaseStillShowsTheWindow()

@@ -35,4 +35,17 @@ QString notAnInteger(const QString &text);
 // What a deletion takes along below the node: "48 indoor phones and 12 cards are deleted with
 // it."; empty when nothing goes along.
 QString goingWith(const SubtreeCount &below);
+// The same counts alone: "48 indoor phones and 12 cards"; empty for none.
+QString countsInWords(const SubtreeCount &below);
+
+// What a directory command did, for the status bar. A node by its name, an indoor phone as
+// "Indoor phone 0102".
+QString nodeTitle(const NodeRow &node);
+QString added(const NodeRow &node, const NodeRow &parent); // "Indoor phone 0102 added to Block A"
+QString saved(const NodeRow &node);                        // "Block A saved"
+// "Block A deleted with 48 indoor phones and 12 cards"
+QString deleted(const NodeRow &node, const SubtreeCount &below);
+QString matrixAdded(int count, const NodeRow &block); // "48 indoor phones added to Block A"
+// Shown in an empty directory's tree.
+inline const QString EmptyDirectoryHint = QStringLiteral("Right-click here to create a community");
 } // namespace DirectoryTexts

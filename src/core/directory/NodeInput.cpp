@@ -50,27 +50,64 @@ QString notAnInteger(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-QString goingWith(const SubtreeCount &below)
+QString countsInWords(const SubtreeCount &below)
 {
     const std::pair<int, const char *> parts[] = {
         {below.blocks, "block"}, {below.indoorPhones, "indoor phone"}, {below.cards, "card"}};
     QStringList named;
-    int items = 0;
     for (const auto &[count, noun] : parts) {
         if (count == 0)
             continue;
         named << QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun),
                                                           count == 1 ? "" : "s");
-        items += count;
     }
-    if (named.isEmpty())
+    if (named.size() <= 1)
+        return named.value(0);
+    return named.mid(0, named.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           named.last();
+}
+
+QString goingWith(const SubtreeCount &below)
+{
+    const QString list = countsInWords(below);
+    if (list.isEmpty())
         return {};
-    const QString list = named.size() == 1
-                             ? named.first()
-                             : named.mid(0, named.size() - 1).join(QStringLiteral(", ")) +
-                                   QStringLiteral(" and ") + named.last();
+    const int items = below.blocks + below.indoorPhones + below.cards;
     return list + (items == 1 ? QStringLiteral(" is deleted with it.")
                               : QStringLiteral(" are deleted with it."));
+}
+
+QString nodeTitle(const NodeRow &node)
+{
+    if (node.type == NodeKind::IndoorPhone)
+        return QStringLiteral("Indoor phone ") + node.EquipNum;
+    return node.cn_name;
+}
+
+QString added(const NodeRow &node, const NodeRow &parent)
+{
+    if (node.type == NodeKind::Community)
+        return QStringLiteral("%1 added").arg(nodeTitle(node));
+    return QStringLiteral("%1 added to %2").arg(nodeTitle(node), nodeTitle(parent));
+}
+
+QString saved(const NodeRow &node)
+{
+    return QStringLiteral("%1 saved").arg(nodeTitle(node));
+}
+
+QString deleted(const NodeRow &node, const SubtreeCount &below)
+{
+    const QString along = countsInWords(below);
+    return along.isEmpty() ? QStringLiteral("%1 deleted").arg(nodeTitle(node))
+                           : QStringLiteral("%1 deleted with %2").arg(nodeTitle(node), along);
+}
+
+QString matrixAdded(int count, const NodeRow &block)
+{
+    return QStringLiteral("%1 indoor phone%2 added to %3")
+        .arg(count)
+        .arg(count == 1 ? "" : "s", nodeTitle(block));
 }
 
 } // namespace DirectoryTexts

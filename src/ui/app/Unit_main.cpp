@@ -1,5 +1,7 @@
 #include "ui/app/Unit_main.h"
 
+#include "core/directory/DirectoryTexts.h"
+
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
 
@@ -214,7 +216,8 @@ void Tfrm_main::popupAtCurrentNode()
 
 QWidget *Tfrm_main::buildTreePane()
 {
-    const DirectoryTreePane built = makeDirectoryTreePane(this, QStringLiteral("User Information"));
+    const DirectoryTreePane built = makeDirectoryTreePane(this, QStringLiteral("User Information"),
+                                                          DirectoryTexts::EmptyDirectoryHint);
     TreeView1 = built.tree;
     TreeView1->setToolTip(QStringLiteral("please Right-click"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -141,6 +141,17 @@ QString withWhatGoes(const QString &question, const SubtreeCount &below)
     return going.isEmpty() ? question : question + u'\n' + going;
 }
 
+// The node of a tree item, as far as its record tells: enough to name it.
+NodeRow rowOf(const TMenuTreeItem &record)
+{
+    NodeRow row;
+    row.Id = record.Id;
+    row.type = record.type;
+    row.EquipNum = record.EquipNum;
+    row.cn_name = record.cn_name;
+    return row;
+}
+
 } // namespace
 
 DirectoryController::DirectoryController(DirectoryStore &store, DirectoryView &view,
@@ -169,6 +180,12 @@ void DirectoryController::insert1Execute(int kind)
         parentItem->addChild(item);
     else
         tree->addTopLevelItem(item);
+    // The new node is shown where it is, and what was done is said.
+    if (parentItem)
+        parentItem->setExpanded(true);
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+    m_view.showCommandStatus(DirectoryTexts::added(*row, parent));
 }
 
 void DirectoryController::AreaClick()
@@ -212,6 +229,7 @@ void DirectoryController::remendClick()
         return;
     }
     m_view.RefreshTreeView(changed->Id);
+    m_view.showCommandStatus(DirectoryTexts::saved(*changed));
 }
 
 void DirectoryController::deleteClick()
@@ -248,12 +266,14 @@ void DirectoryController::deleteClick()
         }
     }
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
+    const NodeRow gone = rowOf(record);
     const auto deleted = m_store.deleteNode(record.Id);
     if (!deleted) {
         prompt().errorReport(window, deleted.error());
         return;
     }
     delete node;
+    m_view.showCommandStatus(DirectoryTexts::deleted(gone, *deleted));
 }
 
 void DirectoryController::addbatchClick()
@@ -318,5 +338,7 @@ void DirectoryController::addbatchClick()
         // Nothing of the run was kept: neither may the tree keep it.
         qDeleteAll(added);
         prompt().errorReport(window, inserted.error());
+        return;
     }
+    m_view.showCommandStatus(DirectoryTexts::matrixAdded(*inserted, rowOf(block)));
 }

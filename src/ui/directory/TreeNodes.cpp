@@ -4,6 +4,7 @@
 #include "ui/common/Icons.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +20,10 @@ QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName)
                          withHostName ? row.Username : QString()};
     auto *item = new QTreeWidgetItem({row.cn_name});
     item->setIcon(0, Icons::node(row.type));
+    // The whole name, and an indoor phone's host name, when the pointer rests on it.
+    item->setToolTip(0, row.type == NodeKind::IndoorPhone && !row.Username.isEmpty()
+                            ? row.cn_name + QStringLiteral("  ") + row.Username
+                            : row.cn_name);
     item->setData(0, RecordRole, QVariant::fromValue(record));
     return item;
 }
@@ -32,7 +37,37 @@ QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id)
     return nullptr;
 }
 
-DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption)
+namespace {
+
+// A tree that says what to do while it is empty, instead of showing a blank box.
+class HintedTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTreeWidget::paintEvent(event);
+        const QString hint = emptyTreeHint(this);
+        if (topLevelItemCount() > 0 || hint.isEmpty())
+            return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint);
+    }
+};
+
+} // namespace
+
+QString emptyTreeHint(const QTreeWidget *tree)
+{
+    return tree->property("emptyHint").toString();
+}
+
+DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
+                                        const QString &emptyHint)
 {
     auto *pane = new QWidget(parent);
     auto *layout = new QVBoxLayout(pane);
@@ -43,8 +78,10 @@ DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption)
     QFont bold = strip->font();
     bold.setBold(true);
     strip->setFont(bold);
-    auto *tree = new QTreeWidget(pane);
+    auto *tree = new HintedTree(pane);
     tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setProperty("emptyHint", emptyHint);
+    tree->setTextElideMode(Qt::ElideMiddle); // a long name keeps its start and its end
     tree->setHeaderHidden(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setIconSize(QSize(16, 16));

@@ -21,7 +21,10 @@ struct DirectoryTreePane
     QWidget *pane = nullptr;
     QTreeWidget *tree = nullptr;
 };
-DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption);
+// emptyHint: what the tree says while it holds nothing.
+DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
+                                        const QString &emptyHint = {});
+QString emptyTreeHint(const QTreeWidget *tree);
 
 // The record each tree node carries.
 struct TMenuTreeItem
