@@ -637,7 +637,7 @@ private slots:
         whenModalShown([&](QDialog *dialog) {
             auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(dialog);
             clearTicked = selzjbh->CheckBox1->isChecked();
-            numberFocused = QApplication::focusWidget() == selzjbh->Edit1;
+            numberFocused = selzjbh->focusWidget() == selzjbh->Edit1;
             whenTransferEnds([](Tfrm_down *) {});
             selzjbh->Edit1->setText("7");
             selzjbh->Edit2->setText("2");
