@@ -3,7 +3,8 @@
 //
 //   bench_startup HOME     HOME holds database/indoorphone.mdb (see scripts/bench-startup)
 //
-// Prints one line: phones, milliseconds to the first painted tree, peak resident memory.
+// Prints one line: phones, milliseconds to the first painted tree, peak resident memory; then
+// the longest a keystroke in the Find field took to filter the tree and paint it.
 
 #include "ui/app/AppContext.h"
 #include "ui/app/Startup.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
@@ -102,5 +104,32 @@ int main(int argc, char *argv[])
                                .arg(countPhones(window.directoryTree()))
                                .arg(elapsed)
                                .arg(peakResidentMiB(), 0, 'f', 1);
+
+    // Typing into Find, a key at a time: a room, then a host name, then clearing it.
+    auto *find = window.findChild<QLineEdit *>(QStringLiteral("FindEdit"));
+    if (!find)
+        return 1;
+    qint64 longest = 0;
+    QString longestText;
+    for (const QString &typed :
+         {QStringLiteral("0"), QStringLiteral("01"), QStringLiteral("010"), QStringLiteral("0101"),
+          QStringLiteral("010"), QStringLiteral("R"), QStringLiteral("Ro"), QStringLiteral("Roo"),
+          QStringLiteral("Room"), QString()}) {
+        QElapsedTimer key;
+        key.start();
+        find->setText(typed);
+        const qint64 filtered = key.elapsed();
+        window.directoryTree()->viewport()->repaint();
+        if (qEnvironmentVariableIsSet("BENCH_DETAIL"))
+            QTextStream(stdout) << typed << ": filter " << filtered << " ms, paint "
+                                << key.elapsed() - filtered << " ms\n";
+        if (key.elapsed() > longest) {
+            longest = key.elapsed();
+            longestText = typed;
+        }
+    }
+    QTextStream(stdout) << QStringLiteral("  Find: longest keystroke %1 ms (\"%2\")\n")
+                               .arg(longest)
+                               .arg(longestText);
     return 0;
 }

@@ -135,6 +135,48 @@ private slots:
         QCOMPARE(visible, shown);
     }
 
+    // Find: the tree shows what the field names (room, host name, block or community name, a
+    // card's number), with the nodes above; Escape shows everything again.
+    void findFiltersTheTree_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a host name, any case")
+            << "bak" << QStringList{"Green Park", "Block A", "0102"};
+        QTest::newRow("a room") << "0201" << QStringList{"Green Park", "Block A", "0201"};
+        QTest::newRow("a block keeps its phones")
+            << "block a" << QStringList{"Green Park", "Block A", "0101", "0102", "0201"};
+        QTest::newRow("a community") << "river" << QStringList{"River Side"};
+        QTest::newRow("a card's number finds its phone")
+            << "777" << QStringList{"Green Park", "Block A", "0201"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+    void findFiltersTheTree()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QVERIFY(context->store.insertCard({"0000007771", "000100010201", QString(18, u'0')}).ok());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+        auto *find = mainPart<QLineEdit>(window.get(), "FindEdit");
+        QTRY_VERIFY(find->hasFocus());
+        QTest::keyClicks(find, typed);
+        auto visible = [this] {
+            QStringList names;
+            for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+                if (!(*it)->isHidden())
+                    names << (*it)->text(0);
+            }
+            return names;
+        };
+        QCOMPARE(visible(), shown);
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(visible().size(), 7);
+        QVERIFY(context->store.deleteCard("0000007771").ok());
+    }
+
     // The keyboard does what the mouse does, with the same questions: each key runs its command.
     void keysRunTheirCommands()
     {

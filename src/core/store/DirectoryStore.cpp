@@ -780,6 +780,23 @@ Result<QList<CardRow>> DirectoryStore::cardsBelow(const QString &nodeId) const
                     {startsWith(nodeId)});
 }
 
+Result<QSet<QString>> DirectoryStore::ownersOfCardsContaining(const QString &digits) const
+{
+    // The pattern: the digits anywhere in the number, with LIKE's own characters escaped.
+    const QString pattern = QStringLiteral("%") + startsWith(digits);
+    auto found =
+        run(QStringLiteral("SELECT DISTINCT owner FROM Tcard WHERE cardnumber LIKE ?") + LikeEscape,
+            {pattern});
+    if (!found)
+        return found.failure();
+    QSet<QString> owners;
+    while (found.value().next())
+        owners.insert(found->value(0).toString());
+    if (found->lastError().isValid())
+        return Error{engineMessage(found->lastError())};
+    return owners;
+}
+
 Status DirectoryStore::insertCard(const CardRow &card)
 {
     auto done = run(QStringLiteral("INSERT INTO Tcard (cardnumber, owner, lift) VALUES (?, ?, ?)"),

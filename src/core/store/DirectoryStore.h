@@ -6,6 +6,7 @@
 #include "core/common/Result.h"
 #include "core/store/NodeRow.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -127,6 +128,8 @@ public:
     Result<std::optional<CardRow>> cardByNumber(const QString &cardNumber) const;
     // Cards of one indoor phone, in the order they were first saved.
     Result<QList<CardRow>> cardsOfOwner(const QString &ownerId) const;
+    // The owners of the cards whose number holds these digits anywhere (the Find field).
+    Result<QSet<QString>> ownersOfCardsContaining(const QString &digits) const;
     // Cards whose owner lies below the node (one phone, a block, a community), in the order
     // they were first saved.
     Result<QList<CardRow>> cardsBelow(const QString &nodeId) const;

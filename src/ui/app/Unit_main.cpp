@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -189,6 +190,15 @@ void Tfrm_main::connectCommands()
 
 void Tfrm_main::connectKeys()
 {
+    addShortcut(
+        this, QKeySequence(Qt::CTRL | Qt::Key_F),
+        [this] {
+            FindEdit->setFocus();
+            FindEdit->selectAll();
+        },
+        Qt::WindowShortcut);
+    addShortcut(
+        FindEdit, QKeySequence(Qt::Key_Escape), [this] { FindEdit->clear(); }, Qt::WidgetShortcut);
     addShortcut(tbtn_down, QKeySequence(Qt::CTRL | Qt::Key_D), this);
     addShortcut(tbtn_read, QKeySequence(Qt::CTRL | Qt::Key_R), this);
     addShortcut(tbtn_exit, QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -222,6 +232,12 @@ QWidget *Tfrm_main::buildTreePane()
     TreeView1->setToolTip(QStringLiteral("please Right-click"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->setMinimumWidth(201);
+    FindEdit = new QLineEdit(built.pane);
+    FindEdit->setObjectName(QStringLiteral("FindEdit"));
+    FindEdit->setPlaceholderText(QStringLiteral("Find room, host name, block, card (Ctrl+F)"));
+    FindEdit->setClearButtonEnabled(true);
+    static_cast<QVBoxLayout *>(built.pane->layout())->insertWidget(1, FindEdit);
+    connect(FindEdit, &QLineEdit::textChanged, this, &Tfrm_main::applyFind);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_main::TreeView1Change);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             &Tfrm_main::TreeView1ContextPopup);
@@ -283,6 +299,24 @@ void Tfrm_main::showEvent(QShowEvent *event)
 void Tfrm_main::RefreshTreeView(const QString &id)
 {
     refreshDirectoryTree(TreeView1, m_store, id);
+    // A rebuilt tree still shows only what is being looked for.
+    if (!FindEdit->text().isEmpty())
+        applyFind();
+}
+
+void Tfrm_main::applyFind()
+{
+    const QString text = FindEdit->text().trimmed();
+    // Digits may be part of a card number: its indoor phone is found too.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    QSet<QString> cardOwners;
+    if (digits.match(text).hasMatch()) {
+        if (const auto owners = m_store.ownersOfCardsContaining(text))
+            cardOwners = *owners;
+    }
+    filterDirectoryTree(TreeView1, text, cardOwners);
+    if (QTreeWidgetItem *current = TreeView1->currentItem(); current && !current->isHidden())
+        TreeView1->scrollToItem(current);
 }
 
 void Tfrm_main::showCommandStatus(const QString &text)

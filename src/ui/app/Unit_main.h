@@ -56,6 +56,8 @@ public slots:
     void TreeView1ContextPopup(const QPoint &position);
     // The pop-up menu of the selected node, from the keyboard (Shift+F10, the Menu key).
     void popupAtCurrentNode();
+    // Shows only the nodes the Find field names.
+    void applyFind();
 
     void SetCOM1Click();
     void help2Click();
@@ -101,6 +103,7 @@ private:
     QGroupBox *GroupBox1 = nullptr;
     QList<QLabel *> panelCaptions;  // rows 1 to 7
     QList<QLineEdit *> panelFields; // rows 1 to 7
+    QLineEdit *FindEdit = nullptr;  // Find, above the tree
     QLabel *statusPanel0 = nullptr;
     QLabel *statusPanel1 = nullptr; // progress texts of long commands
 

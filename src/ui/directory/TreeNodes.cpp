@@ -14,11 +14,45 @@ constexpr int RecordRole = Qt::UserRole;
 
 } // namespace
 
+namespace {
+
+// A node of the tree, with what Find last did to it: asking the view whether an item is hidden
+// costs more than all the rest of filtering a large directory.
+class NodeItem : public QTreeWidgetItem
+{
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    explicit NodeItem(const TMenuTreeItem &record)
+        : QTreeWidgetItem(QStringList{record.cn_name}, Type), id(record.Id), name(record.cn_name),
+          hostName(record.Username)
+    {}
+    // What Find looks at, kept as plain text: reading it back from the item's data costs a copy.
+    QString id;
+    QString name;
+    QString hostName;
+    bool hiddenByFind = false;
+};
+
+void setHiddenByFind(QTreeWidgetItem *item, bool hidden)
+{
+    if (item->type() != NodeItem::Type) {
+        item->setHidden(hidden);
+        return;
+    }
+    auto *node = static_cast<NodeItem *>(item);
+    if (node->hiddenByFind == hidden)
+        return;
+    node->hiddenByFind = hidden;
+    item->setHidden(hidden);
+}
+
+} // namespace
+
 QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName)
 {
     TMenuTreeItem record{row.type, row.Id, row.EquipNum, row.cn_name,
                          withHostName ? row.Username : QString()};
-    auto *item = new QTreeWidgetItem({row.cn_name});
+    auto *item = new NodeItem(record);
     item->setIcon(0, Icons::node(row.type));
     // The whole name, and an indoor phone's host name, when the pointer rests on it.
     item->setToolTip(0, row.type == NodeKind::IndoorPhone && !row.Username.isEmpty()
@@ -82,6 +116,7 @@ DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
     tree->setObjectName(QStringLiteral("TreeView1"));
     tree->setProperty("emptyHint", emptyHint);
     tree->setTextElideMode(Qt::ElideMiddle); // a long name keeps its start and its end
+    tree->setUniformRowHeights(true);        // large directories lay out without measuring rows
     tree->setHeaderHidden(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setIconSize(QSize(16, 16));
@@ -190,4 +225,50 @@ std::optional<PanelContent> panelContentFor(const NodeRow &node, const QList<QSt
     default:
         return std::nullopt;
     }
+}
+
+namespace {
+
+bool nodeMatches(const QTreeWidgetItem *item, const QString &text, const QSet<QString> &cardOwners)
+{
+    if (item->type() == NodeItem::Type) {
+        const auto *node = static_cast<const NodeItem *>(item);
+        return node->name.contains(text, Qt::CaseInsensitive) ||
+               node->hostName.contains(text, Qt::CaseInsensitive) || cardOwners.contains(node->id);
+    }
+    const TMenuTreeItem record = nodeRecord(item);
+    return record.cn_name.contains(text, Qt::CaseInsensitive) ||
+           record.Username.contains(text, Qt::CaseInsensitive) || cardOwners.contains(record.Id);
+}
+
+// Shows the item when it or a node below it matches; a matching node keeps its whole subtree.
+// Returns whether the item is shown.
+bool filterItem(QTreeWidgetItem *item, const QString &text, const QSet<QString> &cardOwners,
+                bool shownAbove, int &matches)
+{
+    const bool matched = nodeMatches(item, text, cardOwners);
+    matches += matched ? 1 : 0;
+    bool below = false;
+    for (int i = 0; i < item->childCount(); ++i)
+        below =
+            filterItem(item->child(i), text, cardOwners, shownAbove || matched, matches) || below;
+    const bool shown = shownAbove || matched || below;
+    // Only what changes is touched: a keystroke on a large directory changes little.
+    setHiddenByFind(item, !shown);
+    // What was found below is opened to; a node found itself stays as it was.
+    if (below && !matched && !shownAbove && !item->isExpanded())
+        item->setExpanded(true);
+    return shown;
+}
+
+} // namespace
+
+int filterDirectoryTree(QTreeWidget *tree, const QString &text, const QSet<QString> &cardOwners)
+{
+    int matches = 0;
+    tree->setUpdatesEnabled(false);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        filterItem(tree->topLevelItem(i), text, cardOwners, text.isEmpty(), matches);
+    tree->setUpdatesEnabled(true);
+    return matches;
 }

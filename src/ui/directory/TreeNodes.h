@@ -6,6 +6,7 @@
 #include "core/store/NodeRow.h"
 
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,11 @@ struct DirectoryTreePane
 DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
                                         const QString &emptyHint = {});
 QString emptyTreeHint(const QTreeWidget *tree);
+
+// The Find field: shows only the nodes whose name, room or host name holds text (case
+// ignored), or that own a card in cardOwners, with the nodes above them (opened to them); a
+// node found keeps its subtree. Empty text shows every node again. Returns the nodes found.
+int filterDirectoryTree(QTreeWidget *tree, const QString &text, const QSet<QString> &cardOwners);
 
 // The record each tree node carries.
 struct TMenuTreeItem
