@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -175,6 +176,44 @@ private slots:
         QCOMPARE(find->text(), QString());
         QCOMPARE(visible().size(), 7);
         QVERIFY(context->store.deleteCard("0000007771").ok());
+    }
+
+    // A block at a glance: its phones in a table, sortable by any column; a double click edits
+    // the phone; the table is there for a block only.
+    void blockTableShowsItsPhones()
+    {
+        QVERIFY(context->store.insertCard({"0000000042", "000100010102", QString(18, u'0')}).ok());
+        window->RefreshTreeView("00010001");
+        auto *table = mainPart<QTableWidget>(window.get(), "BlockTable");
+        QVERIFY(table->isVisible());
+        auto rows = [table] {
+            QStringList texts;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columnCount(); ++c)
+                    cells << table->item(r, c)->text();
+                texts << cells.join(u'|');
+            }
+            return texts;
+        };
+        QCOMPARE(rows(), (QStringList{"0101|Adams|1|1|1|6824|1|0", "0102|Baker|1|1|2|6824|1|1",
+                                      "0201|Clark|-2|1|3|6824|1|0"}));
+        table->sortByColumn(2, Qt::AscendingOrder); // floor, as numbers
+        QCOMPARE(rows().first().section(u'|', 0, 0), QString("0201"));
+        table->sortByColumn(1, Qt::DescendingOrder); // host name
+        QCOMPARE(rows().first().section(u'|', 0, 0), QString("0201"));
+
+        QString opened;
+        whenModalShown([&](QDialog *dialog) { opened = dialog->objectName(); });
+        const int baker = rows().indexOf("0102|Baker|1|1|2|6824|1|1");
+        emit table->cellDoubleClicked(baker, 0);
+        QCOMPARE(opened, QString("frm_addindoor"));
+        QCOMPARE(window->selectedNode().Id, QString("000100010102"));
+        QVERIFY(!table->isVisible());
+
+        window->RefreshTreeView("0001");
+        QVERIFY(!table->isVisible());
+        QVERIFY(context->store.deleteCard("0000000042").ok());
     }
 
     // The keyboard does what the mouse does, with the same questions: each key runs its command.

@@ -797,6 +797,21 @@ Result<QSet<QString>> DirectoryStore::ownersOfCardsContaining(const QString &dig
     return owners;
 }
 
+Result<QHash<QString, int>> DirectoryStore::cardCountsBelow(const QString &nodeId) const
+{
+    auto counted = run(QStringLiteral("SELECT owner, COUNT(*) FROM Tcard WHERE owner LIKE ?") +
+                           LikeEscape + QStringLiteral(" GROUP BY owner"),
+                       {startsWith(nodeId)});
+    if (!counted)
+        return counted.failure();
+    QHash<QString, int> counts;
+    while (counted.value().next())
+        counts.insert(counted->value(0).toString(), counted->value(1).toInt());
+    if (counted->lastError().isValid())
+        return Error{engineMessage(counted->lastError())};
+    return counts;
+}
+
 Status DirectoryStore::insertCard(const CardRow &card)
 {
     auto done = run(QStringLiteral("INSERT INTO Tcard (cardnumber, owner, lift) VALUES (?, ?, ?)"),

@@ -6,6 +6,7 @@
 #include "core/common/Result.h"
 #include "core/store/NodeRow.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -128,6 +129,8 @@ public:
     Result<std::optional<CardRow>> cardByNumber(const QString &cardNumber) const;
     // Cards of one indoor phone, in the order they were first saved.
     Result<QList<CardRow>> cardsOfOwner(const QString &ownerId) const;
+    // How many cards each indoor phone below the node owns (phones without cards left out).
+    Result<QHash<QString, int>> cardCountsBelow(const QString &nodeId) const;
     // The owners of the cards whose number holds these digits anywhere (the Find field).
     Result<QSet<QString>> ownersOfCardsContaining(const QString &digits) const;
     // Cards whose owner lies below the node (one phone, a block, a community), in the order

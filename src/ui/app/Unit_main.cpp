@@ -11,6 +11,7 @@
 #include "ui/common/Controls.h"
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
+#include "ui/directory/BlockTable.h"
 #include "ui/directory/DirectoryController.h"
 #include "ui/directory/TreeNodes.h"
 #include "ui/exchange/ExchangeController.h"
@@ -74,7 +75,16 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     rightLayout->setContentsMargins(6, 0, 6, 6);
     buildToolBar(right);
     rightLayout->addWidget(buildDetailPanel());
+    BlockPhones = new BlockTable(right);
+    BlockPhones->hide();
+    rightLayout->addWidget(BlockPhones, 1);
     rightLayout->addStretch();
+    // A double click on a phone of the table edits it, as Edit on the tree does.
+    connect(BlockPhones, &BlockTable::phoneActivated, this, [this](const QString &phoneId) {
+        RefreshTreeView(phoneId);
+        if (SelectedNode.Id == phoneId)
+            tbtn_edit->click();
+    });
 
     auto *splitter = new QSplitter(this);
     splitter->setChildrenCollapsible(false);
@@ -362,6 +372,7 @@ void Tfrm_main::ShowSelectedNode()
     if (!content)
         return;
     GroupBox1->setTitle(content->groupCaption);
+    showBlockPhones();
     for (int i = 0; i < content->rows.size(); ++i) {
         const PanelRow &row = content->rows[i];
         panelCaptions[i]->setText(row.caption);
@@ -369,6 +380,16 @@ void Tfrm_main::ShowSelectedNode()
         panelCaptions[i]->setVisible(row.visible);
         panelFields[i]->setVisible(row.visible);
     }
+}
+
+void Tfrm_main::showBlockPhones()
+{
+    const bool block = SelectedNode.type == NodeKind::Block;
+    if (block) {
+        if (Status shown = BlockPhones->showBlock(m_store, SelectedNode.Id); !shown)
+            showCommandStatus(shown.error());
+    }
+    BlockPhones->setVisible(block);
 }
 
 void Tfrm_main::setPopupEntries(std::optional<int> kind)

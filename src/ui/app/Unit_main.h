@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class BlockTable;
 class CardsController;
 class DirectoryController;
 class DirectoryStore;
@@ -58,6 +59,8 @@ public slots:
     void popupAtCurrentNode();
     // Shows only the nodes the Find field names.
     void applyFind();
+    // The selected block's phones in the table beside its fields (hidden for other nodes).
+    void showBlockPhones();
 
     void SetCOM1Click();
     void help2Click();
@@ -101,9 +104,10 @@ private:
     QTreeWidget *TreeView1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
-    QList<QLabel *> panelCaptions;  // rows 1 to 7
-    QList<QLineEdit *> panelFields; // rows 1 to 7
-    QLineEdit *FindEdit = nullptr;  // Find, above the tree
+    QList<QLabel *> panelCaptions;     // rows 1 to 7
+    QList<QLineEdit *> panelFields;    // rows 1 to 7
+    QLineEdit *FindEdit = nullptr;     // Find, above the tree
+    BlockTable *BlockPhones = nullptr; // the selected block's phones
     QLabel *statusPanel0 = nullptr;
     QLabel *statusPanel1 = nullptr; // progress texts of long commands
 
