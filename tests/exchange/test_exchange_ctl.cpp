@@ -89,6 +89,30 @@ private slots:
         QVERIFY(tree().contains("000100010101"));
     }
 
+    // --dry-run: every row's verdict and the counts; nothing changes.
+    void importDryRun()
+    {
+        const QString before = tree();
+        const CtlRun run = runIntercomctl(
+            {"--home", home.path(), "import", "00010001",
+             file("dry.csv", "101,Dale,2,1,1,0123,1\n102,Eve,2,1,2,6824,loud\n,,,,,,\n"
+                             "110,Fox,2,1,3,0123,1\n"),
+             "--dry-run"});
+        QCOMPARE(run.lines(),
+                 (QStringList{"Row 2: 0101 Dale  import",
+                              "Row 3: 0102 Eve  refused: ring \"loud\" must be from 1 to 3",
+                              "Row 5: ignored, after the end of the data",
+                              "1 row to import, 1 refused, 1 ignored after the end of the data",
+                              "Nothing was changed."}));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(tree(), before);
+        QCOMPARE(runIntercomctl({"--home", home.path(), "import", "00010001",
+                                 file("ok.csv", "101,Dale,2,1,1,0123,1\n"), "--dry-run"})
+                     .exitCode,
+                 0);
+        QCOMPARE(tree(), before);
+    }
+
     void importExportAndImportIntoAnotherBlock()
     {
         const CtlRun imported = runIntercomctl({"--home", home.path(), "import", "00010001",

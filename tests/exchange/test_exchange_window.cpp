@@ -163,29 +163,45 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<bool>("answer"); // to the refused-row question
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("review"); // the preview: summary, then one line per row
+        // A check that stops the import is seen in the preview, with its row: only Cancel.
         QTest::newRow("failed check")
-            << QByteArray("101,Dale,2,1,1,0123,1\n102,dale,2,1,2,0123,1\n") << true
-            << "message: Host Name already exists, please re-enter oter name ,For example dale1";
+            << QByteArray("101,Dale,2,1,1,0123,1\n102,dale,2,1,2,0123,1\n") << true << QStringList{}
+            << QStringList{"1 row to import, 0 refused, 0 ignored after the end of the data; "
+                           "the import would stop at the first row that stops it: nothing would "
+                           "be imported",
+                           "Row 2: 0101 Dale  import",
+                           "Row 3: 0102 dale  stops the import: Host Name already exists, please "
+                           "re-enter oter name ,For example dale1"};
         QTest::newRow("refused row cancelled")
             << QByteArray("101,Dale,2,1,1,0123,x\n") << false
-            << QString::fromUtf8("question: data error ,is ignored？\n"
-                                 "Row 2: ring \"x\" must be from 1 to 3");
-        QTest::newRow("distributor no number") << QByteArray("101,Dale,2,one,1,0123,1\n") << true
-                                               << "error: 'one' is not a valid integer value";
+            << QStringList{QString::fromUtf8("question: data error ,is ignored？\n"
+                                             "Row 2: ring \"x\" must be from 1 to 3")}
+            << QStringList{"0 rows to import, 1 refused, 0 ignored after the end of the data",
+                           "Row 2: 0101 Dale  refused: ring \"x\" must be from 1 to 3"};
+        QTest::newRow("distributor no number")
+            << QByteArray("101,Dale,2,one,1,0123,1\n") << true << QStringList{}
+            << QStringList{"0 rows to import, 0 refused, 0 ignored after the end of the data; the "
+                           "import would stop at the first row that stops it: nothing would be "
+                           "imported",
+                           "Row 2: 0101 Dale  stops the import: 'one' is not a valid integer "
+                           "value"};
     }
     void importThatStopsChangesNothing()
     {
         QFETCH(QByteArray, rows);
         QFETCH(bool, answer);
-        QFETCH(QString, shown);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, review);
         ScriptedPrompt prompt;
         prompt.answers << answer;
         prompt.fileChoices << csvFile("stops.csv", rows);
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
         runCommand(window.get(), "import");
-        QCOMPARE(prompt.shown, QStringList{shown});
+        QCOMPARE(prompt.reviews, QList<QStringList>{review});
+        QCOMPARE(prompt.shown, shown);
         QCOMPARE(phonesOf(BlockA), before);
         QCOMPARE(mainStatus(window.get()),
                  QString("Import of data stopped: nothing was imported, the block is unchanged."));
@@ -475,6 +491,27 @@ private slots:
         QVERIFY(context->store.isOpen());
     }
 
+    // The preview comes before anything: Cancel leaves the block as it is, without a backup.
+    void importPreviewCancelled()
+    {
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
+        ScriptedPrompt prompt;
+        prompt.reviewAnswers << false;
+        prompt.fileChoices << csvFile("two.csv", "101,Dale,2,1,1,0123,1\n102,Eve,2,1,2,0123,1\n"
+                                                 ",,,,,,\n110,Fox,2,1,3,0123,1\n");
+        select(BlockA);
+        runCommand(window.get(), "import");
+        QCOMPARE(prompt.reviews,
+                 (QList<QStringList>{{"2 rows to import, 0 refused, 1 ignored after the end of the "
+                                      "data",
+                                      "Row 2: 0101 Dale  import", "Row 3: 0102 Eve  import",
+                                      "Row 5: ignored, after the end of the data"}}));
+        QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));
+        QVERIFY(AutoBackups::list(folder.databaseFile()).isEmpty());
+        QCOMPARE(mainStatus(window.get()),
+                 QString("Import of data stopped: nothing was imported, the block is unchanged."));
+    }
+
     // An import keeps an automatic backup first; Recover lists it and puts the block back.
     void importUndoneFromItsAutomaticBackup()
     {
@@ -566,6 +603,17 @@ private slots:
             QVERIFY(AutoBackups::keepBefore(folder.databaseFile(), commands[i],
                                             moment.addSecs(i * 1260))
                         .ok());
+        // The import's preview, as the program shows it.
+        whenModalShown([&](QDialog *dialog) {
+            QVERIFY(dialog->grab().save(QDir(target).filePath("import-preview.png")));
+        });
+        prompt().review(window.get(), QStringLiteral("Import"),
+                        QStringLiteral("3 rows to import, 1 refused, 1 ignored after the end of "
+                                       "the data"),
+                        {"Row 2: 0101 Adams  import", "Row 3: 0102 Baker  import",
+                         "Row 4: 0103 Clark  refused: ring \"loud\" must be from 1 to 3",
+                         "Row 5: 0104 Davis  import", "Row 7: ignored, after the end of the data"},
+                        true);
         for (bool backupMode : {true, false}) {
             Tfrm_backup backup(context->store, folder, window.get());
             backup.BackupMode = backupMode;

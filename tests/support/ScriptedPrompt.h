@@ -16,6 +16,10 @@ public:
     QStringList shown;           // "kind: text", in order
     QQueue<bool> answers;        // OK (true) or Cancel for the next questions; OK when empty
     QQueue<QString> fileChoices; // for file and folder choices; empty text when empty
+    // Reviews shown: "summary" then one entry per line; answered from reviewAnswers (OK when
+    // empty, if OK is offered).
+    QList<QStringList> reviews;
+    QQueue<bool> reviewAnswers;
 
     void message(QWidget *, const QString &text) override
     {
@@ -43,6 +47,13 @@ public:
         return nextFile();
     }
     QString folderName(QWidget *, const QString &) override { return nextFile(); }
+    bool review(QWidget *, const QString &, const QString &summary, const QStringList &lines,
+                bool canProceed) override
+    {
+        reviews << (QStringList{summary} + lines);
+        const bool answer = reviewAnswers.isEmpty() ? true : reviewAnswers.dequeue();
+        return canProceed && answer;
+    }
 
 private:
     QString nextFile() { return fileChoices.isEmpty() ? QString() : fileChoices.dequeue(); }

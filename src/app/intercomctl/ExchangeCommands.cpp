@@ -60,9 +60,11 @@ int importCommand(CtlContext &context)
     QStringList args = context.args;
     const bool skipBadRows = args.removeAll(QStringLiteral("--skip-bad-rows")) > 0;
     const bool allowEmpty = args.removeAll(QStringLiteral("--allow-empty")) > 0;
+    const bool dryRun = args.removeAll(QStringLiteral("--dry-run")) > 0;
     if (args.size() != 2)
         return badArguments(context, QStringLiteral("usage: intercomctl import BLOCKID FILE "
-                                                    "[--skip-bad-rows] [--allow-empty]"));
+                                                    "[--skip-bad-rows] [--allow-empty] "
+                                                    "[--dry-run]"));
     DirectoryStore store;
     int status = ExitCode::Success;
     if (!openBlock(context, store, args[0], status))
@@ -73,6 +75,16 @@ int importCommand(CtlContext &context)
         return failed(context, sheet.error());
     if (!sheet->has_value())
         return said(context, ExchangeText::ImportError, ExitCode::Failure);
+
+    // What the import would do, row by row, and nothing written.
+    if (dryRun) {
+        const ImportPreview preview = previewSheet(store, args[0], **sheet);
+        for (const RowVerdict &row : preview.rows)
+            context.out << row.line() << '\n';
+        context.out << preview.summary() << '\n' << "Nothing was changed." << Qt::endl;
+        const bool whole = preview.canImport() && preview.refused == 0 && preview.toImport > 0;
+        return whole ? ExitCode::Success : ExitCode::Failure;
+    }
 
     // A sheet without a single data row would only empty the block: not unless asked to.
     if (dataRowCount(**sheet) == 0 && !allowEmpty) {
@@ -219,7 +231,7 @@ QList<CtlCommand> exchangeCommands()
 {
     return {
         {QStringLiteral("import"),
-         QStringLiteral("import BLOCKID FILE [--skip-bad-rows] [--allow-empty]\n"
+         QStringLiteral("import BLOCKID FILE [--skip-bad-rows] [--allow-empty] [--dry-run]\n"
                         "                       replace the block's indoor phones by a sheet "
                         "(.xls, .xlsx, .csv)"),
          importCommand},

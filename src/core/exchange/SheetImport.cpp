@@ -194,3 +194,87 @@ ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const W
         outcome.imported = 0;
     return outcome;
 }
+
+QString RowVerdict::line() const
+{
+    static const char *const Words[] = {"import", "refused", "stops the import", "ignored"};
+    QString text = QStringLiteral("Row %1: ").arg(rowNumber);
+    if (kind == Ignored)
+        return text + QStringLiteral("ignored, after the end of the data");
+    text += room + u' ' + hostName + QStringLiteral("  ") + QLatin1String(Words[kind]);
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
+}
+
+QString ImportPreview::summary() const
+{
+    if (!error.isEmpty())
+        return error;
+    QString text = QStringLiteral("%1 %2 to import, %3 refused, %4 ignored after the end of the "
+                                  "data")
+                       .arg(toImport)
+                       .arg(toImport == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                       .arg(refused)
+                       .arg(ignored);
+    if (stopping > 0)
+        text += QStringLiteral("; the import would stop at the first row that stops it: nothing "
+                               "would be imported");
+    return text;
+}
+
+ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
+                           const Worksheet &sheet)
+{
+    ImportPreview preview;
+    if (sheet.width() < SheetColumnCount) {
+        preview.error = QStringLiteral("The sheet has %1 columns; the indoor phones of a block "
+                                       "need %2: indoorphone, Username, Floor, MacNO, MacPort, "
+                                       "Password, ring.")
+                            .arg(sheet.width())
+                            .arg(SheetColumnCount);
+        return preview;
+    }
+    const auto loaded = BlockRoster::load(store, blockId);
+    if (!loaded) {
+        preview.error = loaded.error();
+        return preview;
+    }
+    // The block as the import leaves it: its own phones gone, the sheet's going in one by one.
+    BlockRoster roster(loaded->block(), {});
+    bool ended = false;
+    for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
+        const QStringList cells = cellsOf(sheet.rows[r]);
+        RowVerdict row;
+        row.rowNumber = int(r) + 1;
+        ended = ended || !isComplete(cells);
+        if (ended) {
+            // Only rows that hold something are worth naming.
+            if (std::any_of(cells.cbegin(), cells.cend(),
+                            [](const QString &c) { return !c.isEmpty(); })) {
+                row.kind = RowVerdict::Ignored;
+                ++preview.ignored;
+                preview.rows << row;
+            }
+            continue;
+        }
+        const NodeRow phone = phoneOf(blockId, cells);
+        row.room = phone.EquipNum;
+        row.hostName = phone.Username;
+        const Verdict verdict = checkRow(roster, phone, cells);
+        if (verdict.ending != ImportOutcome::Finished) {
+            row.kind = RowVerdict::Stops;
+            row.reason = verdict.message;
+            ++preview.stopping;
+        } else if (!verdict.refusal.isEmpty()) {
+            row.kind = RowVerdict::Refused;
+            row.reason = verdict.refusal;
+            ++preview.refused;
+        } else {
+            roster.put(phone);
+            ++preview.toImport;
+        }
+        preview.rows << row;
+    }
+    return preview;
+}

@@ -55,6 +55,46 @@ struct ImportOutcome
 ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
                           const ImportHooks &hooks = {});
 
+// What an import would do with each row of a sheet, before anything is written.
+struct RowVerdict
+{
+    enum Kind
+    {
+        Import,  // the row would become an indoor phone
+        Refused, // a value a door station cannot take: skipped, or the import stops
+        Stops,   // a check that stops the whole import (a host name used twice, ...)
+        Ignored, // after the end of the data (the first row with an empty cell)
+    };
+    int rowNumber = 0; // the sheet's row, the title row being 1
+    Kind kind = Import;
+    QString room;
+    QString hostName;
+    QString reason; // why it is refused or stops the import
+
+    // "Row 3: 0102 Baker  import", "Row 4: 0103 Fox  refused: ring "loud" must be from 1 to 3"
+    QString line() const;
+};
+
+struct ImportPreview
+{
+    QList<RowVerdict> rows;
+    QString error; // the sheet cannot be imported at all (its layout); rows are then empty
+    int toImport = 0;
+    int refused = 0;
+    int ignored = 0;
+    int stopping = 0; // rows whose check stops the import: nothing would be imported
+
+    bool canImport() const { return error.isEmpty() && stopping == 0; }
+    // "3 rows to import, 1 refused, 2 ignored after the end of the data", and whether the
+    // import would stop.
+    QString summary() const;
+};
+
+// The verdict of each row, the block's phones replaced as importSheet replaces them; nothing
+// is written.
+ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
+                           const Worksheet &sheet);
+
 // The data rows the import takes from the sheet: those after the title row and before the
 // first row with an empty cell. None means the import would only empty the block.
 int dataRowCount(const Worksheet &sheet);

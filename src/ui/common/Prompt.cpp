@@ -1,9 +1,13 @@
 #include "ui/common/Prompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -71,6 +75,31 @@ MessageBoxPrompt messageBoxes;
 Prompt *current = &messageBoxes;
 
 } // namespace
+
+bool Prompt::review(QWidget *parent, const QString &title, const QString &summary,
+                    const QStringList &lines, bool canProceed)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("frm_review"));
+    dialog.setWindowTitle(title);
+    auto *heading = new QLabel(summary, &dialog);
+    heading->setObjectName(QStringLiteral("summary"));
+    heading->setWordWrap(true);
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lines"));
+    list->addItems(lines);
+    auto *buttons = new QDialogButtonBox(
+        canProceed ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Cancel,
+        &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(heading);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+    dialog.resize(560, 380);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 Prompt &prompt()
 {

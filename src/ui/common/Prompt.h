@@ -5,6 +5,7 @@
 // further lines (the reason, what a question takes along) are shown beneath it.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,11 @@ public:
     virtual QString saveFileName(QWidget *parent, const QString &caption,
                                  const QString &filter) = 0;
     virtual QString folderName(QWidget *parent, const QString &caption) = 0;
+
+    // What a command is about to do, one line per item, the summary above them, before anything
+    // is written: true for OK. Without canProceed only Cancel is offered.
+    virtual bool review(QWidget *parent, const QString &title, const QString &summary,
+                        const QStringList &lines, bool canProceed);
 };
 
 inline const QString WarningCaption = QStringLiteral("warning");

@@ -63,6 +63,17 @@ void ExchangeController::importClick()
         }
     }
 
+    // Every row with its verdict before anything is written: OK imports, Cancel changes nothing.
+    const ImportPreview preview = previewSheet(m_store, blockId, **sheet);
+    QStringList lines;
+    for (const RowVerdict &row : preview.rows)
+        lines << row.line();
+    if (!prompt().review(window, QStringLiteral("Import"), preview.summary(), lines,
+                         preview.canImport())) {
+        m_view.showCommandStatus(ExchangeText::ImportStopped);
+        return;
+    }
+
     // The block's phones are replaced: the directory as it was is kept first.
     if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Import); !kept) {
         prompt().errorReport(window, kept.error());
