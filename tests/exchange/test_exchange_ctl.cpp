@@ -45,6 +45,12 @@ private slots:
             return runIntercomctl(QStringList{"--home", home.path()} + args);
         };
         QCOMPARE(ctl({"delete", "000100010101"}).exitCode, 0); // nothing below it: no copy
+        QCOMPARE(ctl({"matrix", "00010002", "--rooms", "0101-0102", "--per-floor", "2"}).exitCode,
+                 0);
+        QCOMPARE(ctl({"backups"}).lines().first().contains("before matrix"), true);
+        QCOMPARE(ctl({"restore", "--auto", "1"}).exitCode, 0); // the matrix undone
+        QVERIFY(!tree().contains("000100020101"));
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
         QCOMPARE(ctl({"delete", "00010001", "--with-children"}).exitCode, 0);
         QCOMPARE(ctl({"import", "00010002", file("one.csv", "101,Dale,1,1,1,0123,1\n")}).exitCode,
                  0);

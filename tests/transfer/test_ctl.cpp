@@ -5,6 +5,8 @@
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 
+#include "core/exchange/AutoBackups.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -268,6 +270,8 @@ private slots:
         QVERIFY(row.ok() && row->has_value());
         QCOMPARE((**row).Username, QString("Nash"));
         QCOMPARE((**row).upfloor, QString("-2"));
+        // Clearing the block replaced its phones: the directory before it was kept.
+        QCOMPARE(AutoBackups::list(folder.databaseFile()).first().command, QString("read"));
     }
 
     void clear_data()
