@@ -68,28 +68,20 @@ private slots:
         QTest::addColumn<QStringList>("out");
         QTest::addColumn<QList<int>>("sequences");
         QTest::addColumn<int>("exitCode");
+        const QStringList threeCards{"Loginning the Card :  0000000011...",
+                                     "1  0000000011  0101  success",
+                                     "Loginning the Card :  0000000012...",
+                                     "2  0000000012  0102  success",
+                                     "Loginning the Card :  0000000013...",
+                                     "3  0000000013  0201  success",
+                                     "Download all finish!",
+                                     "3 succeeded, 0 failed"};
         QTest::newRow("a block's three cards")
-            << QStringList{"cards", "00010001", "--station", "1"} << QSet<int>{}
-            << QStringList{"Loginning the Card :  0000000011...",
-                           "1  0000000011  0101  success",
-                           "Loginning the Card :  0000000012...",
-                           "2  0000000012  0102  success",
-                           "Loginning the Card :  0000000013...",
-                           "3  0000000013  0201  success",
-                           "Download all finish!",
-                           "3 succeeded, 0 failed"}
+            << QStringList{"cards", "00010001", "--station", "1"} << QSet<int>{} << threeCards
             << QList<int>{1, 2, 3} << 0;
         QTest::newRow("a block's three cards, fast")
             << QStringList{"cards", "00010001", "--station", "1", "--pace", "fast"} << QSet<int>{}
-            << QStringList{"Loginning the Card :  0000000011...",
-                           "1  0000000011  0101  success",
-                           "Loginning the Card :  0000000012...",
-                           "2  0000000012  0102  success",
-                           "Loginning the Card :  0000000013...",
-                           "3  0000000013  0201  success",
-                           "Download all finish!",
-                           "3 succeeded, 0 failed"}
-            << QList<int>{1, 2, 3} << 0;
+            << threeCards << QList<int>{1, 2, 3} << 0;
         QTest::newRow("one phone's card")
             << QStringList{"cards", "000100010102", "--station", "0001"} << QSet<int>{}
             << QStringList{"Loginning the Card :  0000000012...", "1  0000000012  0102  success",

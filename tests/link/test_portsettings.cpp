@@ -1,4 +1,5 @@
 #include "core/link/PortSettings.h"
+#include "core/link/SerialLink.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +23,34 @@ class TestPortSettings : public QObject
     Q_OBJECT
 
 private slots:
+    // A port refused for lack of permission says how to get it; a port another program holds
+    // (its lock file) or that is missing gives the port's own reason.
+    void portOpenFailures_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no permission")
+            << int(QSerialPort::PermissionError) << "Permission denied"
+            << "/dev/ttyUSB0: permission denied; on Linux the user must be in the dialout group: "
+               "sudo usermod -aG dialout $USER, then log out and in again.";
+        QTest::newRow("held by another program")
+            << int(QSerialPort::PermissionError) << "Permission error while locking the device"
+            << "/dev/ttyUSB0: Permission error while locking the device";
+        QTest::newRow("missing") << int(QSerialPort::DeviceNotFoundError)
+                                 << "No such file or directory"
+                                 << "/dev/ttyUSB0: No such file or directory";
+    }
+    void portOpenFailures()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QFETCH(QString, said);
+        const auto code = QSerialPort::SerialPortError(error);
+        QCOMPARE(portOpenFailure("/dev/ttyUSB0", code, reason), said);
+        QCOMPARE(isAccessDenied(code, reason), said.contains("dialout"));
+    }
+
     void writesKeysInOrder()
     {
         QTemporaryDir dir;

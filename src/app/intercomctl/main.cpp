@@ -3,7 +3,10 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
+#include "core/common/ProgramFolder.h"
+
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -26,11 +29,15 @@ void printUsage(QTextStream &out)
     out << "usage: intercomctl [--home DIR] [--port NAME] [--log FILE] [--pace MODE] "
            "[--pacing-scale F] COMMAND [ARGS]\n\n"
            "Global options:\n"
-           "  --home DIR         folder holding database/ and portset.ini (default: the "
-           "program's)\n"
+           "  --home DIR         folder holding database/, portset.ini and logs/ (default: "
+           "beside\n"
+           "                     the program when it holds database/, else\n"
+           "                     ~/.local/share/intercom-tools)\n"
            "  --port NAME        serial port to use (default: the one in portset.ini)\n"
            "  --log FILE         append the log of a run against a door station to FILE\n"
            "                     (default: a file of its own in logs/ of the home folder)\n"
+           "  --version          print the version, the home folder in use and the manual's "
+           "place\n"
            "  --pace MODE        standard (default): the door stations' own waits; fast: each\n"
            "                     request once the last is answered, learning the door station's\n"
            "                     pace (also taken after the command's arguments)\n"
@@ -54,6 +61,10 @@ bool parseGlobalOptions(QStringList &args, GlobalOptions &options, QString &prob
         const QString option = args.takeFirst();
         if (option == QStringLiteral("--help"))
             return false;
+        if (option == QStringLiteral("--version")) {
+            options.version = true;
+            continue;
+        }
         if (args.isEmpty()) {
             problem = QStringLiteral("%1 needs a value").arg(option);
             return false;
@@ -92,7 +103,16 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     GlobalOptions options;
     QString problem;
-    if (!parseGlobalOptions(args, options, problem) || args.isEmpty()) {
+    const bool parsed = parseGlobalOptions(args, options, problem);
+    if (parsed && options.version) {
+        // The version, and where this copy keeps its data and finds its manual.
+        const ProgramFolder folder(options.home);
+        out << "intercomctl " << INTERCOM_VERSION << '\n'
+            << "home: " << QDir::toNativeSeparators(folder.path()) << '\n'
+            << "manual: " << QDir::toNativeSeparators(folder.helpFile()) << Qt::endl;
+        return ExitCode::Success;
+    }
+    if (!parsed || args.isEmpty()) {
         if (!problem.isEmpty()) {
             err << "intercomctl: " << problem << Qt::endl;
             return ExitCode::BadArguments;

@@ -3,11 +3,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 ProgramFolder::ProgramFolder(const QString &home)
 {
-    const QString folder = home.isEmpty() ? QCoreApplication::applicationDirPath() : home;
+    const QString folder = home.isEmpty() ? defaultHome() : home;
     m_path = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+}
+
+QString ProgramFolder::defaultHome()
+{
+    // A copy that carries its directory with it keeps using it.
+    const QDir program(QCoreApplication::applicationDirPath());
+    if (QFileInfo(program.filePath(QStringLiteral("database"))).isDir())
+        return program.absolutePath();
+    // Both programs share one folder, whatever each is called.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("intercom-tools"));
 }
 
 QString ProgramFolder::portSettingsFile() const

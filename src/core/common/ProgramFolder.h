@@ -2,15 +2,20 @@
 
 #include <QString>
 
-// The folder below which the program keeps its files (database, settings, logs): the
-// program's own folder, or the folder given with --home (for read-only installs and tests).
-// Ends in a separator. The files that come with the program (the manual, the progress picture)
-// are found beside the program, or where an installation puts them, whatever the home.
+// The folder below which the program keeps its files (database, settings, logs): the folder
+// given with --home; else the program's own folder when it holds database/ (a portable copy,
+// as on a USB stick); else the user's data folder (~/.local/share/intercom-tools), which both
+// programs share. Ends in a separator. The files that come with the program (the manual, the
+// progress picture) are found beside the program, or where an installation puts them, whatever
+// the home.
 class ProgramFolder
 {
 public:
-    // home empty: the folder of the running program.
+    // home empty: the portable folder or the user's, as above.
     explicit ProgramFolder(const QString &home = {});
+
+    // The home used without --home, by the rule above.
+    static QString defaultHome();
 
     const QString &path() const { return m_path; }
     QString portSettingsFile() const; // portset.ini

@@ -111,6 +111,17 @@ bool isComplete(const QStringList &cells)
                         [](const QString &cell) { return cell.isEmpty(); });
 }
 
+// Why a sheet has too few columns for the layout; empty when it has them.
+QString columnsMissing(const Worksheet &sheet)
+{
+    if (sheet.width() >= SheetColumnCount)
+        return {};
+    return QStringLiteral("The sheet has %1 columns; the indoor phones of a block need %2: "
+                          "indoorphone, Username, Floor, MacNO, MacPort, Password, ring.")
+        .arg(sheet.width())
+        .arg(SheetColumnCount);
+}
+
 } // namespace
 
 int dataRowCount(const Worksheet &sheet)
@@ -125,13 +136,9 @@ ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const W
                           const ImportHooks &hooks)
 {
     ImportOutcome outcome;
-    if (sheet.width() < SheetColumnCount) {
+    if (const QString missing = columnsMissing(sheet); !missing.isEmpty()) {
         outcome.ending = ImportOutcome::Failed;
-        outcome.message = QStringLiteral("The sheet has %1 columns; the indoor phones of a block "
-                                         "need %2: indoorphone, Username, Floor, MacNO, "
-                                         "MacPort, Password, ring.")
-                              .arg(sheet.width())
-                              .arg(SheetColumnCount);
+        outcome.message = missing;
         return outcome;
     }
 
@@ -227,12 +234,8 @@ ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
                            const Worksheet &sheet)
 {
     ImportPreview preview;
-    if (sheet.width() < SheetColumnCount) {
-        preview.error = QStringLiteral("The sheet has %1 columns; the indoor phones of a block "
-                                       "need %2: indoorphone, Username, Floor, MacNO, MacPort, "
-                                       "Password, ring.")
-                            .arg(sheet.width())
-                            .arg(SheetColumnCount);
+    if (const QString missing = columnsMissing(sheet); !missing.isEmpty()) {
+        preview.error = missing;
         return preview;
     }
     const auto loaded = BlockRoster::load(store, blockId);

@@ -64,6 +64,21 @@ SerialLink::SerialLink(const ReceiverRegistry *receivers, QObject *parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::handleError);
 }
 
+bool isAccessDenied(QSerialPort::SerialPortError error, const QString &reason)
+{
+    // A port another program holds is refused with the same error, but for its lock file.
+    return error == QSerialPort::PermissionError &&
+           !reason.contains(QStringLiteral("lock"), Qt::CaseInsensitive);
+}
+
+QString portOpenFailure(const QString &port, QSerialPort::SerialPortError error,
+                        const QString &reason)
+{
+    if (isAccessDenied(error, reason))
+        return QStringLiteral("%1: permission denied; %2").arg(port, PortPermissionHint);
+    return QStringLiteral("%1: %2").arg(port, reason);
+}
+
 Status SerialLink::open(const PortSettings &settings)
 {
     close();
@@ -73,8 +88,11 @@ Status SerialLink::open(const PortSettings &settings)
     m_port.setDataBits(settings.serialDataBits());
     m_port.setParity(settings.serialParity());
     m_port.setStopBits(settings.serialStopBits());
-    if (!m_port.open(QIODevice::ReadWrite))
-        return Error{QStringLiteral("%1: %2").arg(settings.port, m_port.errorString())};
+    m_permissionDenied = false;
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_permissionDenied = isAccessDenied(m_port.error(), m_port.errorString());
+        return Error{portOpenFailure(settings.port, m_port.error(), m_port.errorString())};
+    }
 
     // Flow control as the file says; "Custom" keeps DTR and RTS held on.
     const QString flow = settings.flowControl;

@@ -16,6 +16,16 @@
 // The acknowledgement frame for a received frame with the given code.
 QByteArray acknowledgementFrame(quint8 code, quint16 counter);
 
+// Why a port could not be opened, in words a user can act on: a port refused for lack of
+// permission says how to get it on Linux; anything else gives the port's own reason.
+QString portOpenFailure(const QString &port, QSerialPort::SerialPortError error,
+                        const QString &reason);
+// Refused for lack of permission on the device itself (not for a port another program holds).
+bool isAccessDenied(QSerialPort::SerialPortError error, const QString &reason);
+inline const QString PortPermissionHint =
+    QStringLiteral("on Linux the user must be in the dialout group: sudo usermod -aG dialout "
+                   "$USER, then log out and in again.");
+
 // Received bytes to payloads: every complete frame of a chunk is acknowledged and
 // routed in order. Codes 0xF0 and above are neither acknowledged nor routed.
 class InboundPath
@@ -49,6 +59,8 @@ public:
     // Opens the port with the settings. DTR/RTS that the port refuses (a virtual port)
     // is not a failure.
     Status open(const PortSettings &settings);
+    // The last open was refused for lack of permission on the port.
+    bool permissionDenied() const { return m_permissionDenied; }
     void close();
     bool isOpen() const;
     QString portName() const;
@@ -73,6 +85,7 @@ private:
     void handleError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    bool m_permissionDenied = false;
     PortSettings m_settings;
     InboundPath m_inbound;
 };

@@ -9,8 +9,10 @@ class Tfrm_about : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tfrm_about(QWidget *parent = nullptr);
+    // dataFolder: the home in use, shown so that the user knows where the data lives.
+    explicit Tfrm_about(const QString &dataFolder = {}, QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr; // date of the release
-    QLabel *Label2 = nullptr; // version
+    QLabel *Label2 = nullptr;
+    QLabel *DataFolder = nullptr; // version
 };

@@ -451,7 +451,7 @@ void Tfrm_main::SetCOM1Click()
 void Tfrm_main::about1Click()
 {
     if (!frm_about)
-        frm_about = new Tfrm_about(this);
+        frm_about = new Tfrm_about(m_folder.path(), this);
     frm_about->exec();
 }
 

@@ -65,10 +65,17 @@ bool Tfrm_login::FormCreate()
         m_settings = loadPortSettings(m_settingsFile, m_settings);
     if (!m_portOverride.isEmpty())
         m_settings.port = m_portOverride;
-    if (!m_link.open(m_settings))
-        prompt().message(nullptr, PortUnavailableMessage);
+    if (Status opened = m_link.open(m_settings); !opened)
+        prompt().message(nullptr, portUnavailable(m_link, opened));
     selectOpenPort();
     return true;
+}
+
+QString portUnavailable(const SerialLink &link, const Status &refused)
+{
+    // Without permission on the device, the user is told how to get it.
+    return link.permissionDenied() ? PortUnavailableMessage + u'\n' + refused.error()
+                                   : PortUnavailableMessage;
 }
 
 void Tfrm_login::selectOpenPort()
@@ -82,9 +89,10 @@ void Tfrm_login::Button1Click()
 {
     m_link.close();
     m_settings.port = ComBoxPort->currentText();
-    const bool opened = m_link.open(m_settings).ok();
+    const Status open = m_link.open(m_settings);
+    const bool opened = open.ok();
     if (!opened)
-        prompt().message(this, PortUnavailableMessage);
+        prompt().message(this, portUnavailable(m_link, open));
     // The choice is remembered even when the port cannot be opened now.
     const Status saved = savePortSettings(m_settingsFile, m_settings, m_rememberPort);
     if (!saved)

@@ -2,6 +2,7 @@
 
 // The COM setting window: chooses the serial port, opens it and remembers the choice.
 
+#include "core/common/Result.h"
 #include "core/link/PortSettings.h"
 
 #include <QDialog>
@@ -13,6 +14,9 @@ class SerialLink;
 inline const QString NoSerialPortMessage =
     QStringLiteral("There is no serial port , the software can not run ! ");
 inline const QString PortUnavailableMessage = QStringLiteral("COM is used or no exist !");
+// The message when a port cannot be opened: for a port refused for lack of permission, the
+// message with how to get permission beneath it.
+QString portUnavailable(const SerialLink &link, const Status &refused);
 
 class Tfrm_login : public QDialog
 {
