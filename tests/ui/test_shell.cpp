@@ -15,6 +15,7 @@
 #include "ui/transfer/Unit_down.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -217,6 +218,9 @@ private slots:
         QCOMPARE(window.findChildren<Tfrm_about *>(), QList<Tfrm_about *>{first.data()});
         QCOMPARE(texts, (QStringList{"About", "Data : 2009-09-27", "Version: v1.0", "About",
                                      "Data : 2009-09-27", "Version: v1.0"}));
+        // Where this copy keeps its data.
+        QCOMPARE(first->DataFolder->text(),
+                 "Data folder: " + QDir::toNativeSeparators(ProgramFolder(home.path()).path()));
     }
 
     void cardManagerIsNewEachTime()
