@@ -114,7 +114,8 @@ int main(int argc, char *argv[])
     for (const QString &typed :
          {QStringLiteral("0"), QStringLiteral("01"), QStringLiteral("010"), QStringLiteral("0101"),
           QStringLiteral("010"), QStringLiteral("R"), QStringLiteral("Ro"), QStringLiteral("Roo"),
-          QStringLiteral("Room"), QString()}) {
+          QStringLiteral("Room"), QString(), QStringLiteral("10000"), QStringLiteral("100001"),
+          QString()}) {
         QElapsedTimer key;
         key.start();
         find->setText(typed);

@@ -76,6 +76,11 @@ private slots:
 
         QCOMPARE(ctl({"restore", "--auto", "9"}).exitCode, 2);
         QCOMPARE(ctl({"restore", "--auto", "none"}).exitCode, 2);
+        // The safety copies of these restores are not for the tests that follow.
+        for (const QString &kept :
+             QDir(folder.databaseFolder())
+                 .entryList({"indoorphone-before-recover-*.mdb"}, QDir::Files))
+            QFile::remove(folder.databaseFolder() + kept);
     }
 
     // Without a copy nothing is removed.
@@ -267,8 +272,10 @@ private slots:
         QVERIFY2(missing.err.contains("is missing") && missing.err.contains("intercomctl restore"),
                  qPrintable(missing.err));
         QVERIFY(!QFile::exists(folder.databaseFile()));
+        // The newest safety copy: the one the last restore kept (names sort by their moment).
         const QString safety = QDir(folder.databaseFolder())
-                                   .entryInfoList({"indoorphone-before-recover-*.mdb"}, QDir::Files)
+                                   .entryInfoList({"indoorphone-before-recover-*.mdb"}, QDir::Files,
+                                                  QDir::Name | QDir::Reversed)
                                    .first()
                                    .absoluteFilePath();
         QCOMPARE(runIntercomctl({"--home", home.path(), "restore", safety}).exitCode, 0);

@@ -148,8 +148,11 @@ private slots:
         QTest::newRow("a block keeps its phones")
             << "block a" << QStringList{"Green Park", "Block A", "0101", "0102", "0201"};
         QTest::newRow("a community") << "river" << QStringList{"River Side"};
-        QTest::newRow("a card's number finds its phone")
-            << "777" << QStringList{"Green Park", "Block A", "0201"};
+        QTest::newRow("a card's whole number finds its phone")
+            << "7771" << QStringList{"Green Park", "Block A", "0201"};
+        QTest::newRow("more digits than a room: part of a card's number")
+            << "00077" << QStringList{"Green Park", "Block A", "0201"};
+        QTest::newRow("a few digits that are no whole card number") << "777" << QStringList{};
         QTest::newRow("nothing") << "zzz" << QStringList{};
     }
     void findFiltersTheTree()

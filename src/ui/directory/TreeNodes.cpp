@@ -267,8 +267,17 @@ int filterDirectoryTree(QTreeWidget *tree, const QString &text, const QSet<QStri
 {
     int matches = 0;
     tree->setUpdatesEnabled(false);
+    // Everything shown again: what Find opened closes (one layout rather than one per node),
+    // and the selected node stays in view.
+    if (text.isEmpty())
+        tree->collapseAll();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         filterItem(tree->topLevelItem(i), text, cardOwners, text.isEmpty(), matches);
+    if (QTreeWidgetItem *current = tree->currentItem(); text.isEmpty() && current) {
+        for (QTreeWidgetItem *above = current->parent(); above; above = above->parent())
+            above->setExpanded(true);
+        tree->scrollToItem(current);
+    }
     tree->setUpdatesEnabled(true);
     return matches;
 }

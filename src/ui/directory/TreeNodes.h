@@ -29,7 +29,8 @@ QString emptyTreeHint(const QTreeWidget *tree);
 
 // The Find field: shows only the nodes whose name, room or host name holds text (case
 // ignored), or that own a card in cardOwners, with the nodes above them (opened to them); a
-// node found keeps its subtree. Empty text shows every node again. Returns the nodes found.
+// node found keeps its subtree. Empty text shows every node again, closed but for the way to
+// the selected node. Returns the nodes found.
 int filterDirectoryTree(QTreeWidget *tree, const QString &text, const QSet<QString> &cardOwners);
 
 // The record each tree node carries.
