@@ -7,6 +7,7 @@
 #include "core/exchange/AutoBackups.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
+#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/directory/MatrixProgress.h"
@@ -258,13 +259,8 @@ void DirectoryController::deleteClick()
             return;
     }
     // What goes along with the node can be put back from the copy kept before.
-    if (!below->isEmpty()) {
-        if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Delete);
-            !kept) {
-            prompt().errorReport(window, kept.error());
-            return;
-        }
-    }
+    if (!below->isEmpty() && !keptBefore(window, m_store, AutoBackups::Command::Delete))
+        return;
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
     const NodeRow gone = rowOf(record);
     const auto deleted = m_store.deleteNode(record.Id);
@@ -313,10 +309,8 @@ void DirectoryController::addbatchClick()
             return;
     }
     const QList<NodeRow> &rows = check.accepted;
-    if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Matrix); !kept) {
-        prompt().errorReport(window, kept.error());
+    if (!keptBefore(window, m_store, AutoBackups::Command::Matrix))
         return;
-    }
 
     // The phones appear under the block as they are made, in the order of generation.
     MatrixProgress progress(int(rows.size()), window);

@@ -7,6 +7,7 @@
 #include "core/exchange/SheetReader.h"
 #include "core/exchange/SheetWriter.h"
 #include "core/store/DirectoryStore.h"
+#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/exchange/Unit_backup.h"
@@ -75,8 +76,7 @@ void ExchangeController::importClick()
     }
 
     // The block's phones are replaced: the directory as it was is kept first.
-    if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::Import); !kept) {
-        prompt().errorReport(window, kept.error());
+    if (!keptBefore(window, m_store, AutoBackups::Command::Import)) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }

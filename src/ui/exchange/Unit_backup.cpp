@@ -5,6 +5,7 @@
 #include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
+#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/Prompt.h"
 
 #include <QDateTime>
@@ -171,14 +172,9 @@ void Tfrm_backup::recover()
 {
     // The directory being replaced is kept as an automatic backup too: a restore can be undone
     // from the same list.
-    if (QFileInfo(Edit1->text()).isFile()) {
-        if (const auto kept =
-                AutoBackups::keepBefore(m_store, AutoBackups::Command::Restore, Edit1->text());
-            !kept) {
-            prompt().errorReport(this, kept.error());
-            return;
-        }
-    }
+    if (QFileInfo(Edit1->text()).isFile() &&
+        !keptBefore(this, m_store, AutoBackups::Command::Restore, Edit1->text()))
+        return;
     const auto restored =
         DatabaseBackup::restoreDatabase(m_store, DatabaseFolder + QStringLiteral("indoorphone.mdb"),
                                         Edit1->text(), QDateTime::currentDateTime());

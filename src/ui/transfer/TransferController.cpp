@@ -7,6 +7,7 @@
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
+#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/transfer/PaceChoice.h"
@@ -148,13 +149,8 @@ void TransferController::tbtn_readClick()
         return;
 
     // With "Clear the old data" the block's phones are replaced: the directory is kept first.
-    if (choice->clearOldData) {
-        if (const auto kept = AutoBackups::keepBefore(m_store, AutoBackups::Command::ReadBack);
-            !kept) {
-            prompt().errorReport(window, kept.error());
-            return;
-        }
-    }
+    if (choice->clearOldData && !keptBefore(window, m_store, AutoBackups::Command::ReadBack))
+        return;
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
     // With "Clear the old data" the block's phones go once the door station has answered.

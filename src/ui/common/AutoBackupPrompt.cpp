@@ -1,0 +1,13 @@
+#include "ui/common/AutoBackupPrompt.h"
+
+#include "core/exchange/AutoBackups.h"
+#include "ui/common/Prompt.h"
+
+bool keptBefore(QWidget *window, const DirectoryStore &store, const QString &command,
+                const QString &spare)
+{
+    const auto kept = AutoBackups::keepBefore(store, command, spare);
+    if (!kept)
+        prompt().errorReport(window, kept.error());
+    return bool(kept);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The windows' side of the automatic backups: a copy kept before a command removes or replaces
+// data, or the reason shown and the command not run.
+
+#include <QString>
+
+class DirectoryStore;
+class QWidget;
+
+// True when the copy was made; otherwise the user is told why, and nothing may be changed.
+bool keptBefore(QWidget *window, const DirectoryStore &store, const QString &command,
+                const QString &spare = {});
