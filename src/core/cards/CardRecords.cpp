@@ -7,6 +7,8 @@
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 QString cardNumberText(const QString &typed)
@@ -86,4 +88,21 @@ Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QStrin
     for (const CardRow &card : *cards)
         jobs.append(cardItemOf(card));
     return jobs;
+}
+
+Result<QSet<QString>> cardOwnersFound(const DirectoryStore &store, const QString &typed)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(typed).hasMatch() || typed.size() > CardNumberDigits)
+        return QSet<QString>();
+    // Up to four digits would scan every card for what is more likely a room.
+    if (typed.size() > NodeId::GroupLength)
+        return store.ownersOfCardsContaining(typed);
+    const auto card = store.cardByNumber(typed.rightJustified(CardNumberDigits, u'0'));
+    if (!card)
+        return card.failure();
+    QSet<QString> owners;
+    if (card->has_value())
+        owners.insert((*card)->owner);
+    return owners;
 }

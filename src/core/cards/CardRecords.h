@@ -8,6 +8,7 @@
 #include "core/transfer/TransferState.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -58,3 +59,8 @@ TCardItem cardItemOf(const CardRow &card);
 // The jobs of every card whose indoor phone lies below the node (one phone, a block, a
 // community), in the order they were first saved.
 Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QString &nodeId);
+
+// The indoor phones whose cards a text typed into Find names. Digits up to a room number's
+// length are a whole card number (one look-up); more digits, a part of one; anything else
+// names no card.
+Result<QSet<QString>> cardOwnersFound(const DirectoryStore &store, const QString &typed);

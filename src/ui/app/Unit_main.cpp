@@ -2,7 +2,6 @@
 
 #include "core/cards/CardRecords.h"
 #include "core/directory/DirectoryTexts.h"
-#include "core/store/NodeId.h"
 
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
@@ -30,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -319,21 +317,11 @@ void Tfrm_main::RefreshTreeView(const QString &id)
 void Tfrm_main::applyFind()
 {
     const QString text = FindEdit->text().trimmed();
-    // Digits may be a card number: its indoor phone is found too. Up to a room number's length
-    // they are taken as a whole card number (one look-up); longer, as a part of one.
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    QSet<QString> cardOwners;
-    if (digits.match(text).hasMatch() && text.size() <= CardNumberDigits) {
-        if (text.size() > NodeId::GroupLength) {
-            if (const auto owners = m_store.ownersOfCardsContaining(text))
-                cardOwners = *owners;
-        } else if (const auto card =
-                       m_store.cardByNumber(text.rightJustified(CardNumberDigits, u'0'));
-                   card && card->has_value()) {
-            cardOwners.insert((*card)->owner);
-        }
-    }
-    filterDirectoryTree(TreeView1, text, cardOwners);
+    // Digits may be a card number: its indoor phone is found too.
+    const auto cardOwners = cardOwnersFound(m_store, text);
+    if (!cardOwners)
+        showCommandStatus(cardOwners.error());
+    filterDirectoryTree(TreeView1, text, cardOwners ? *cardOwners : QSet<QString>());
     if (QTreeWidgetItem *current = TreeView1->currentItem(); current && !current->isHidden())
         TreeView1->scrollToItem(current);
 }

@@ -229,16 +229,14 @@ std::optional<PanelContent> panelContentFor(const NodeRow &node, const QList<QSt
 
 namespace {
 
+// Every item of a directory tree is made by makeNodeItem.
 bool nodeMatches(const QTreeWidgetItem *item, const QString &text, const QSet<QString> &cardOwners)
 {
-    if (item->type() == NodeItem::Type) {
-        const auto *node = static_cast<const NodeItem *>(item);
-        return node->name.contains(text, Qt::CaseInsensitive) ||
-               node->hostName.contains(text, Qt::CaseInsensitive) || cardOwners.contains(node->id);
-    }
-    const TMenuTreeItem record = nodeRecord(item);
-    return record.cn_name.contains(text, Qt::CaseInsensitive) ||
-           record.Username.contains(text, Qt::CaseInsensitive) || cardOwners.contains(record.Id);
+    if (item->type() != NodeItem::Type)
+        return false;
+    const auto *node = static_cast<const NodeItem *>(item);
+    return node->name.contains(text, Qt::CaseInsensitive) ||
+           node->hostName.contains(text, Qt::CaseInsensitive) || cardOwners.contains(node->id);
 }
 
 // Shows the item when it or a node below it matches; a matching node keeps its whole subtree.
