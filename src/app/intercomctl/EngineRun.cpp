@@ -97,7 +97,9 @@ private:
 };
 
 // Runs what was set up on the engine to its end; see runOnLine.
-int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run)
+// ended tells how the run ended: a run stopped by the user or a lost line ends the command.
+int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run,
+             std::optional<RunEnd> &ended)
 {
     QTextStream &out = context.out;
     const TransferPresenter presenter(engine);
@@ -134,6 +136,7 @@ int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run)
     engine.start();
     if (!end)
         loop.exec();
+    ended = end;
 
     const bool normal = end == RunEnd::PassFinished || end == RunEnd::Cleared;
     if (run.verify && end == RunEnd::PassFinished) {
@@ -182,9 +185,7 @@ int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, c
                      [&log](const TransferLogLine &line) { log.write(line); });
 
     std::optional<RunEnd> end;
-    QObject::connect(&engine, &TransferEngine::runEnded, &engine,
-                     [&end](RunEnd ended) { end = ended; });
-    const int status = runToEnd(context, engine, run);
+    const int status = runToEnd(context, engine, run, end);
     stopped = end && endsCommand(*end);
     return status;
 }
