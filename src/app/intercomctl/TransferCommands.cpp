@@ -109,6 +109,21 @@ bool openTarget(CtlContext &context, DirectoryStore &store, const QString &id, b
     return true;
 }
 
+// Opens the database and reads the indoor phones of a node as openTarget finds it (nothing,
+// with the message printed, when it cannot).
+std::optional<QList<TIndoorPhoneItem>> openPhones(CtlContext &context, DirectoryStore &store,
+                                                  const QString &id, bool blockOnly)
+{
+    if (!openTarget(context, store, id, blockOnly))
+        return std::nullopt;
+    const auto phones = downloadJobs(store, id);
+    if (!phones) {
+        failWith(context, phones.error(), ExitCode::BadArguments);
+        return std::nullopt;
+    }
+    return *phones;
+}
+
 // The verify run of a block: its indoor phones against the door station's records.
 LineRun verifyRun(const QString &stationCode, const QList<TIndoorPhoneItem> &phones)
 {
@@ -134,11 +149,9 @@ int downloadCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openTarget(context, store, args->nodeId, false))
-        return ExitCode::BadArguments;
-    const auto jobs = downloadJobs(store, args->nodeId);
+    const auto jobs = openPhones(context, store, args->nodeId, false);
     if (!jobs)
-        return failWith(context, jobs.error(), ExitCode::BadArguments);
+        return ExitCode::BadArguments;
 
     LineRun download;
     download.setUp = [&](TransferEngine &engine) {
@@ -168,11 +181,9 @@ int verifyCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openTarget(context, store, args->nodeId, true))
-        return ExitCode::BadArguments;
-    const auto phones = downloadJobs(store, args->nodeId);
+    const auto phones = openPhones(context, store, args->nodeId, true);
     if (!phones)
-        return failWith(context, phones.error(), ExitCode::BadArguments);
+        return ExitCode::BadArguments;
     LineRun run = verifyRun(args->stationCode, *phones);
     run.redown = args->redown;
     return runAllOnLine(context, {run});
