@@ -20,6 +20,7 @@
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
+#include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferJobs.h"
 
@@ -230,7 +231,7 @@ std::optional<Figures> readBack(const Options &options, PaceMode pace)
         out << "cannot make the directory" << Qt::endl;
         return std::nullopt;
     }
-    if (Status set = bench.engine->setReadBack({Station, BlockId, true, &store}); !set) {
+    if (Status set = bench.engine->setReadBack({Station}); !set) {
         out << "cannot set the read-back up: " << set.error() << Qt::endl;
         return std::nullopt;
     }
@@ -240,6 +241,11 @@ std::optional<Figures> readBack(const Options &options, PaceMode pace)
         wire += exchangeMs(frameSize(*readRecordRequest(Station, i)), recordReply, options.baud);
     Outcome outcome = run(*bench.engine);
     outcome.lost = bench.sim.lostReplies();
+    // What was read goes into the block at the end, as the programs keep it.
+    const auto read =
+        ReadBackKeeping::recordsRead(bench.engine->jobs(), bench.engine->recordTotal());
+    if (const auto kept = ReadBackKeeping::keep(store, BlockId, read.records, true); !kept)
+        out << "cannot keep what was read: " << kept.error() << Qt::endl;
     return Figures{QStringLiteral("read"),
                    pace,
                    outcome,

@@ -22,6 +22,22 @@ namespace {
 constexpr int Timeout = 20000;
 const QString Station = QStringLiteral("000101");
 
+// A record the door station holds, each on a distributor port of its own.
+StoredPhone held(const QString &host, const QString &room, quint8 floor, quint16 index)
+{
+    StoredPhone phone;
+    phone.nameIndex = quint8(host.at(0).toUpper().unicode() - 0x40);
+    phone.hostName = host;
+    phone.room = room;
+    phone.distributor = quint8(2 + (index - 1) / 4);
+    phone.port = quint8((index - 1) % 4 + 1);
+    phone.password = QStringLiteral("1111");
+    phone.ring = 2;
+    phone.recordIndex = index;
+    phone.floor = floor;
+    return phone;
+}
+
 } // namespace
 
 class TestCtl : public QObject
@@ -246,32 +262,136 @@ private slots:
 
     void readIntoTheBlock()
     {
-        StoredPhone phone;
-        phone.nameIndex = 'N' - 0x40;
-        phone.hostName = "Nash";
-        phone.room = "0301";
-        phone.distributor = 2;
-        phone.port = 1;
-        phone.password = "1111";
-        phone.ring = 2;
-        phone.recordIndex = 1;
-        phone.floor = 0x82;
-        sim->setPhones(Station, {phone});
-        const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
-        QCOMPARE(
-            run.lines(),
-            (QStringList{"Read the total number of indoor phone ,please waitting ...",
-                         "read the total number success !", "reading the indoor phone ...",
-                         "1  Nash  0301  success", "read all finish!", "1 succeeded, 0 failed"}));
-        QCOMPARE(run.exitCode, 0);
         DirectoryStore store;
         QVERIFY(store.open(folder.databaseFile()).ok());
+        QVERIFY(store.insertNode(fixtureNode("000100020401", NodeKind::IndoorPhone, "0401", "Otto"))
+                    .ok());
+        sim->setPhones(Station, {held("Nash", "0301", 0x82, 1)});
+        const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
+        QCOMPARE(run.lines(),
+                 (QStringList{"Read the total number of indoor phone ,please waitting ...",
+                              "read the total number success !", "reading the indoor phone ...",
+                              "1  Nash  0301  success", "read all finish!", "1 succeeded, 0 failed",
+                              "Block B: 1 indoor phone read back; 1 indoor phone removed"}));
+        QCOMPARE(run.exitCode, 0);
         const auto row = store.nodeById("000100020301");
         QVERIFY(row.ok() && row->has_value());
         QCOMPARE((**row).Username, QString("Nash"));
         QCOMPARE((**row).upfloor, QString("-2"));
+        QVERIFY(!store.nodeById("000100020401")->has_value());
         // Clearing the block replaced its phones: the directory before it was kept.
         QCOMPARE(AutoBackups::list(folder.databaseFile()).first().command, QString("read"));
+    }
+
+    // The door station is the truth of what it holds: basement phones widen a block made with
+    // the default floor counts, and a host name beyond the typing rules is kept and reported.
+    // Down then refuses to send that name, without sending it.
+    void readKeepsWhatTheStationHolds()
+    {
+        DirectoryStore store;
+        QVERIFY(store.open(folder.databaseFile()).ok());
+        NodeRow block = fixtureNode("00020001", NodeKind::Block, "Block C");
+        block.upfloor = "64";
+        block.downfloor = "0";
+        QVERIFY(store.insertNode(block).ok());
+        sim->setPhones(Station, {held("O'Brien", "0101", 0x81, 1),
+                                 held("Basement", "0102", 0x83, 2), held("Top", "0103", 0x05, 3)});
+        CtlRun run = ctl({"read", "00020001", "--station", "1", "--clear"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines().mid(run.lines().size() - 3),
+                 (QStringList{"Block C: 3 indoor phones read back; 1 value kept as the door "
+                              "station holds it",
+                              "Block C: floors below ground 0 → 3",
+                              "000200010101  hostname  O'Brien  may hold only letters, digits and "
+                              "blanks"}));
+        QStringList phones;
+        const auto rows = store.children("00020001", NodeKind::IndoorPhone);
+        for (const NodeRow &phone : rows.value())
+            phones << phone.EquipNum + u' ' + phone.Username + u' ' + phone.upfloor;
+        QCOMPARE(phones, (QStringList{"0101 O'Brien -1", "0102 Basement -3", "0103 Top 5"}));
+        QCOMPARE((*store.nodeById("00020001"))->downfloor, QString("3"));
+        run = ctl({"check", "00020001"});
+        QVERIFY2(run.out.contains("000200010101  hostname  O'Brien"), qPrintable(run.out));
+
+        sim->setPhones(Station, {});
+        run = ctl({"download", "00020001", "--station", "1", "--with-host"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.lines().contains("2  O'Brien  0101  fail"), qPrintable(run.out));
+        QVERIFY2(run.err.contains("Indoor phone 0101: hostname \"O'Brien\" may hold only letters, "
+                                  "digits and blanks"),
+                 qPrintable(run.err));
+        QStringList sent;
+        for (const StoredPhone &phone : sim->station(Station).phones)
+            sent << phone.room;
+        QCOMPARE(sent, (QStringList{"0102", "0103"}));
+        QVERIFY(store.deleteNode("00020001").ok());
+    }
+
+    // Nothing is written while a read-back goes on: killed at any moment, the block is the old
+    // one or the new one, never a mix; stopped, it keeps what was read only when asked to.
+    void readInterrupted_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("requests"); // requests the door station has seen at the signal
+        QTest::addColumn<bool>("keepPartial");
+        QTest::newRow("killed while the total is asked") << int(SIGKILL) << 1 << false;
+        QTest::newRow("killed after two records") << int(SIGKILL) << 3 << false;
+        QTest::newRow("killed at the last record") << int(SIGKILL) << 6 << false;
+        QTest::newRow("stopped") << int(SIGINT) << 3 << false;
+        QTest::newRow("stopped, keeping what was read") << int(SIGINT) << 3 << true;
+    }
+
+    void readInterrupted()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, requests);
+        QFETCH(bool, keepPartial);
+        DirectoryStore store;
+        QVERIFY(store.open(folder.databaseFile()).ok());
+        QVERIFY(store.insertNode(fixtureNode("00020002", NodeKind::Block, "Block D")).ok());
+        for (const QString room : {"0101", "0102"})
+            QVERIFY(store
+                        .insertNode(fixtureNode("00020002" + room, NodeKind::IndoorPhone, room,
+                                                "Old" + room, "1", room.right(1)))
+                        .ok());
+        const QStringList old{"0101 Old0101", "0102 Old0102"};
+        const QStringList read{"0201 Ann", "0202 Bob", "0203 Cid", "0204 Dan", "0205 Eve"};
+        QList<StoredPhone> phones;
+        for (const QString &phone : read)
+            phones << held(phone.section(u' ', 1), phone.section(u' ', 0, 0), 1,
+                           quint16(phones.size() + 1));
+        sim->setPhones(Station, phones);
+
+        QProcess process;
+        process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
+        QStringList args{"--home",         home.path(), "--port", sim->slavePath(),
+                         "--pacing-scale", "0.05",      "read",   "00020002",
+                         "--station",      "1",         "--clear"};
+        if (keepPartial)
+            args << "--keep-partial";
+        process.setArguments(args);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim->requests().size() >= requests, Timeout);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(finished.wait(Timeout));
+
+        QStringList now;
+        const auto rows = store.children("00020002", NodeKind::IndoorPhone);
+        for (const NodeRow &phone : rows.value())
+            now << phone.EquipNum + u' ' + phone.Username;
+        if (keepPartial) {
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(!now.isEmpty() && now.size() < read.size(), qPrintable(now.join(", ")));
+            for (const QString &phone : now)
+                QVERIFY2(read.contains(phone), qPrintable(phone));
+        } else {
+            QVERIFY2(now == old || now == read, qPrintable(now.join(", ")));
+            if (signal == SIGINT || requests < read.size() + 1)
+                QCOMPARE(now, old);
+        }
+        QVERIFY(store.deleteNode("00020002").ok());
     }
 
     void clear_data()

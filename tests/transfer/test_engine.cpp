@@ -7,6 +7,7 @@
 
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
+#include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferPresenter.h"
@@ -151,12 +152,27 @@ class TestEngine : public QObject
         engine->start();
     }
 
-    void startReadBack(bool clearBlock)
+    void startReadBack()
     {
-        const Status set =
-            engine->setReadBack({Station, QStringLiteral("00010001"), clearBlock, &store});
+        const Status set = engine->setReadBack({Station});
         QVERIFY2(set.ok(), qPrintable(set.error()));
         engine->start();
+    }
+
+    // What the front ends do once a read-back has ended: every record read is kept at once, a
+    // partial read when the user says so.
+    void keepRead(bool replaceBlock, bool keepPartial = true)
+    {
+        const auto read = ReadBackKeeping::recordsRead(engine->jobs(), engine->recordTotal());
+        const auto ending =
+            ReadBackKeeping::endingOf(store, QStringLiteral("00010001"), read, replaceBlock);
+        QVERIFY2(ending.ok(), qPrintable(ending.error()));
+        if (ending->kind == ReadBackKeeping::Ending::Whole ||
+            (ending->kind == ReadBackKeeping::Ending::Partial && keepPartial)) {
+            const auto kept = ReadBackKeeping::keep(store, QStringLiteral("00010001"), read.records,
+                                                    replaceBlock);
+            QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        }
     }
 
     bool ended(int runs = 1) const { return log->ends.size() == runs; }
@@ -377,11 +393,13 @@ private slots:
         });
         if (run == 2) {
             sim->setPhones(Station, {stored("Adams", "0101", 1, 1)});
-            startReadBack(false);
+            startReadBack();
         } else {
             startDownload(ThreeJobs.mid(0, 1), false, run == 1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
+        if (run == 2)
+            keepRead(false);
         QCOMPARE(sim->requests().size(), firstJob + 1);
         QCOMPARE(requestsHex().at(firstJob), requestsHex().at(firstJob - 1)); // resent once
         QCOMPARE(presenter->rows().size(), 1);
@@ -390,27 +408,33 @@ private slots:
             QCOMPARE(blockPhones(), (QStringList{"0101 Adams 1", "0301 Kept 3"}));
     }
 
-    // Records read back go under the block, replacing the phone with the same room; floors
-    // come back by sign and magnitude. A floor out of range reads as 0, which no block has:
-    // that record fails with its reason and is not stored half-valid.
+    // Records read back go under the block, replacing the phone with the same room, once the
+    // run has ended: nothing is written while it goes on. Floors come back by sign and
+    // magnitude; a floor out of range reads as 0, which no door station holds: that record
+    // fails with its reason, and the rest is kept only on the user's word.
     void readBack_data()
     {
         QTest::addColumn<bool>("clearBlock");
+        QTest::addColumn<bool>("keepPartial");
         QTest::addColumn<QStringList>("phones");
         QTest::newRow("keeping the block's phones")
-            << false << QStringList{"0101 Adams -2", "0103 Clark 2", "0301 Kept 3"};
+            << false << true << QStringList{"0101 Adams -2", "0103 Clark 2", "0301 Kept 3"};
         QTest::newRow("clearing the block's phones")
-            << true << QStringList{"0101 Adams -2", "0103 Clark 2"};
+            << true << true << QStringList{"0101 Adams -2", "0103 Clark 2"};
+        QTest::newRow("the partial read not kept")
+            << true << false << QStringList{"0101 Old 5", "0301 Kept 3"};
     }
 
     void readBack()
     {
         QFETCH(bool, clearBlock);
+        QFETCH(bool, keepPartial);
         QFETCH(QStringList, phones);
         sim->setPhones(Station, {stored("Adams", "0101", 0x82, 1), stored("Baker", "0102", 0x49, 2),
                                  stored("Clark", "0103", 0x02, 3)});
-        startReadBack(clearBlock);
+        startReadBack();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
+        QCOMPARE(blockPhones(), (QStringList{"0101 Old 5", "0301 Kept 3"}));
 
         QCOMPARE(requestsHex(), (QStringList{ReadTotal, "06000101FFFFFF010001",
                                              "06000101FFFFFF010002", "06000101FFFFFF010003"}));
@@ -427,11 +451,15 @@ private slots:
                  (QStringList{"2| success|1|0101|Adams", "1| fail|2|0102|Baker",
                               "2| success|3|0103|Clark"}));
         QCOMPARE(presenter->rows().at(1).problem,
-                 QString("floor \"0\" must be a floor of the block: -2 to -1 or 1 to 18"));
+                 QString("floor \"0\" must be from -8 to -1 or 1 to 64"));
+
+        keepRead(clearBlock, keepPartial);
         QCOMPARE(blockPhones(), phones);
-        const NodeRow adams = **store.nodeById("000100010101");
-        QCOMPARE(adams, (NodeRow{"000100010101", "0101", NodeKind::IndoorPhone, "0101", "Adams",
-                                 "3", "1", "4321", "2", "-2", "0"}));
+        if (keepPartial) {
+            const NodeRow adams = **store.nodeById("000100010101");
+            QCOMPARE(adams, (NodeRow{"000100010101", "0101", NodeKind::IndoorPhone, "0101", "Adams",
+                                     "3", "1", "4321", "2", "-2", "0"}));
+        }
     }
 
     // Read-back with clearing: the block keeps its phones while the door station is silent,
@@ -460,8 +488,9 @@ private slots:
         sim->setPhones(Station, {stored("Adams", "0101", 1, 1), stored("Baker", "0102", 1, 2),
                                  stored("Clark", "0103", 1, 3)});
         sim->faults().dropReply.numbers = dropped;
-        startReadBack(true);
+        startReadBack();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
+        keepRead(true);
         QCOMPARE(rowTexts(*presenter), rows);
         QCOMPARE(log->statuses.last(), lastStatus);
         QCOMPARE(blockPhones(), phones);
@@ -472,7 +501,7 @@ private slots:
     void readBackOfNothing()
     {
         sim->setPhones(Station, {});
-        startReadBack(false);
+        startReadBack();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QCOMPARE(requestsHex(), QStringList{ReadTotal});
         QCOMPARE(log->statuses.mid(1),
@@ -487,8 +516,9 @@ private slots:
         StoredPhone odd = stored("Adams", "0101", 1, 1);
         odd.ring = 0x0A; // reads back as "0A", not a number
         sim->setPhones(Station, {odd, stored("Baker", "0102", 1, 2)});
-        startReadBack(false);
+        startReadBack();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
+        keepRead(false);
         QCOMPARE(presenter->rows().at(0).caption, QString(" fail"));
         QVERIFY(!presenter->rows().at(0).problem.isEmpty());
         QCOMPARE(presenter->rows().at(1).caption, QString(" success"));
@@ -728,7 +758,7 @@ private slots:
         sim->setPhones(Station, {stored("Adams", "0101", 1, 1), stored("Baker", "0102", 1, 2),
                                  stored("Clark", "0103", 1, 3)});
         sim->faults().dropReply.numbers = {3, 4, 5}; // record 2 and its resends
-        startReadBack(true);
+        startReadBack();
         QTRY_VERIFY_WITH_TIMEOUT(ended(), Timeout);
         QVERIFY(engine->redownOffered());
         QCOMPARE(presenter->summary(), QString("2 succeeded, 1 failed"));
@@ -740,6 +770,7 @@ private slots:
         QCOMPARE(rowTexts(*presenter),
                  (QStringList{"2| success|1|0101|Adams", "2| success|2|0102|Baker",
                               "2| success|3|0103|Clark"}));
+        keepRead(true, false); // every record is read now: kept without asking
         QCOMPARE(blockPhones(), (QStringList{"0101 Adams 1", "0102 Baker 1", "0103 Clark 1"}));
         QCOMPARE(log->statuses.last(), QString("read all finish!"));
     }

@@ -127,6 +127,7 @@ private slots:
         QTest::addColumn<QList<StationRecord>>("station");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("hostInfo"); // the download that mends it sends host names
 
         const QList<TIndoorPhoneItem> two{phone("0101", "adams", 1, 1),
                                           phone("0102", "Baker", 1, 2, "0042", "2", -1)};
@@ -134,12 +135,17 @@ private slots:
             << two
             << QList<StationRecord>{record(1, "0101", "Adams", 1, 1),
                                     record(2, "0102", "Baker", 1, 2, "0042", "02", -1)}
-            << QStringList{"0101  same", "0102  same"} << "2 same, 0 differ, 0 missing, 0 extra";
+            << QStringList{"0101  same", "0102  same"} << "2 same, 0 differ, 0 missing, 0 extra"
+            << false;
+        // A door station that lost every host name (a download without host information) does
+        // not hold what the directory says.
         QTest::newRow("no host name held after a download without host information")
             << two
             << QList<StationRecord>{record(1, "0101", "", 1, 1),
                                     record(2, "0102", "", 1, 2, "0042", "02", -1)}
-            << QStringList{"0101  same", "0102  same"} << "2 same, 0 differ, 0 missing, 0 extra";
+            << QStringList{"0101  differs  hostname directory=adams station=(none)",
+                           "0102  differs  hostname directory=Baker station=(none)"}
+            << "0 same, 2 differ, 0 missing, 0 extra" << true;
         QTest::newRow("each field that differs, with both values")
             << two
             << QList<StationRecord>{record(1, "0101", "Adair", 2, 3, "1234", "03", 4),
@@ -148,30 +154,30 @@ private slots:
                            "directory=1 station=2, port directory=1 station=3, pwd directory=6824 "
                            "station=1234, ring directory=1 station=3, floor directory=1 station=4",
                            "0102  differs  floor directory=-1 station=-2"}
-            << "0 same, 2 differ, 0 missing, 0 extra";
+            << "0 same, 2 differ, 0 missing, 0 extra" << true;
         QTest::newRow("missing and extra, in room order")
             << two
             << QList<StationRecord>{record(1, "0201", "Clark", 2, 1),
                                     record(2, "0101", "Adams", 1, 1)}
             << QStringList{"0101  same", "0102  missing", "0201  extra"}
-            << "1 same, 0 differ, 1 missing, 1 extra";
+            << "1 same, 0 differ, 1 missing, 1 extra" << false;
         QTest::newRow("a room the door station holds twice")
             << two
             << QList<StationRecord>{record(1, "0101", "Adams", 1, 1),
                                     record(2, "0102", "Baker", 1, 2, "0042", "02", -1),
                                     record(3, "0101", "Adams", 1, 1)}
             << QStringList{"0101  same", "0101  extra", "0102  same"}
-            << "2 same, 0 differ, 0 missing, 1 extra";
+            << "2 same, 0 differ, 0 missing, 1 extra" << false;
         QTest::newRow("an unanswered record: the room not read is not called missing")
             << two << QList<StationRecord>{record(1, "0101", "Adams", 1, 1), unanswered(2)}
             << QStringList{"0101  same", "0102  not read", "record 2  not answered"}
-            << "1 same, 0 differ, 0 missing, 0 extra, 1 not answered, 1 not read";
+            << "1 same, 0 differ, 0 missing, 0 extra, 1 not answered, 1 not read" << false;
         QTest::newRow("an empty door station")
             << two << QList<StationRecord>{} << QStringList{"0101  missing", "0102  missing"}
-            << "0 same, 0 differ, 2 missing, 0 extra";
+            << "0 same, 0 differ, 2 missing, 0 extra" << false;
         QTest::newRow("an empty block")
             << QList<TIndoorPhoneItem>{} << QList<StationRecord>{record(1, "0101", "Adams", 1, 1)}
-            << QStringList{"0101  extra"} << "0 same, 0 differ, 0 missing, 1 extra";
+            << QStringList{"0101  extra"} << "0 same, 0 differ, 0 missing, 1 extra" << false;
     }
     void verdicts()
     {
@@ -179,6 +185,7 @@ private slots:
         QFETCH(QList<StationRecord>, station);
         QFETCH(QStringList, expected);
         QFETCH(QString, summary);
+        QFETCH(bool, hostInfo);
         const QList<RoomVerdict> found = verifyStation(directory, station);
         QCOMPARE(lines(found), expected);
         QCOMPARE(countVerdicts(found).summary(), summary);
@@ -186,6 +193,8 @@ private slots:
             return v.verdict == Verdict::Same;
         });
         QCOMPARE(countVerdicts(found).allSame(), allSame);
+        // The download that mends the differences sends host names when one differs.
+        QCOMPARE(downloadNeedsHostInfo(found), hostInfo);
     }
 
     // The pause: 0 at first, doubled from the step by each request sent again, never beyond the

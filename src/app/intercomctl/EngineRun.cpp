@@ -187,7 +187,7 @@ int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, c
     std::optional<RunEnd> end;
     const int status = runToEnd(context, engine, run, end);
     stopped = end && endsCommand(*end);
-    return status;
+    return run.ended ? run.ended(engine, status) : status;
 }
 
 } // namespace

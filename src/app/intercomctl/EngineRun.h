@@ -40,6 +40,9 @@ struct LineRun
     // A verify run: the status texts go to standard error, and standard output has one line per
     // room with its verdict, then the counts; exit 0 only when every room is the same.
     bool verify = false;
+    // What the command does once the run has ended (a read-back keeps what it read), given the
+    // run's exit status; returns the command's.
+    std::function<int(const TransferEngine &, int status)> ended;
 };
 
 // The runs one after the other on one line, with the pace of --pace, each as runOnLine runs

@@ -4,11 +4,12 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
-#include "core/exchange/AutoBackups.h"
+#include "core/directory/BlockFloors.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
+#include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferTexts.h"
@@ -26,6 +27,7 @@ struct TransferArguments
     bool clear = false;
     bool redown = false;
     bool verify = false;
+    bool keepPartial = false;
 };
 
 struct ArgumentRules
@@ -36,6 +38,7 @@ struct ArgumentRules
     bool clear = false;
     bool redown = false;
     bool verify = false;
+    bool keepPartial = false;
 };
 
 std::optional<TransferArguments> parseArguments(CtlContext &context, const ArgumentRules &rules,
@@ -71,6 +74,8 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
             parsed.redown = true;
         } else if (arg == QStringLiteral("--verify") && rules.verify) {
             parsed.verify = true;
+        } else if (arg == QStringLiteral("--keep-partial") && rules.keepPartial) {
+            parsed.keepPartial = true;
         } else if (arg.startsWith(QStringLiteral("--"))) {
             return refuse(QStringLiteral("unknown option %1").arg(arg));
         } else {
@@ -152,10 +157,13 @@ int downloadCommand(CtlContext &context)
     const auto jobs = openPhones(context, store, args->nodeId, false);
     if (!jobs)
         return ExitCode::BadArguments;
+    const auto floors = readBlockFloors(store, NodeId::blockOf(args->nodeId));
+    if (!floors)
+        return failWith(context, floors.error(), ExitCode::BadArguments);
 
     LineRun download;
     download.setUp = [&](TransferEngine &engine) {
-        return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost});
+        return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost, *floors});
     };
     download.refusedStatus = ExitCode::BadArguments;
     download.redown = args->redown;
@@ -189,27 +197,65 @@ int verifyCommand(CtlContext &context)
     return runAllOnLine(context, {run});
 }
 
+// What a read-back read goes into the block once the run has ended: every record read, or with
+// --keep-partial what a run that did not read them all read. Prints what was kept, the floors
+// widened and the values kept beyond the typing rules.
+int keepReadBack(CtlContext &context, DirectoryStore &store, const TransferArguments &args,
+                 const TransferEngine &run, int status)
+{
+    const ReadBackKeeping::RecordsRead read =
+        ReadBackKeeping::recordsRead(run.jobs(), run.recordTotal());
+    const auto ending = ReadBackKeeping::endingOf(store, args.nodeId, read, args.clear);
+    if (!ending)
+        return failWith(context, ending.error(), ExitCode::Failure);
+    const bool keeping = ending->kind == ReadBackKeeping::Ending::Whole ||
+                         (ending->kind == ReadBackKeeping::Ending::Partial && args.keepPartial);
+    if (!keeping) {
+        context.out << ending->unchanged << Qt::endl;
+        if (ending->kind == ReadBackKeeping::Ending::Partial)
+            context.err << "intercomctl: " << ending->partial << " --keep-partial keeps them."
+                        << Qt::endl;
+        return ExitCode::Failure;
+    }
+    const auto kept = ReadBackKeeping::keep(store, args.nodeId, read.records, args.clear);
+    if (!kept) {
+        context.out << ending->unchanged << Qt::endl;
+        return failWith(context, kept.error(), ExitCode::Failure);
+    }
+    context.out << kept->summary() << '\n';
+    for (const QString &note : kept->notes)
+        context.out << note << '\n';
+    for (const Violation &warning : kept->warnings)
+        context.out << warning.line() << '\n';
+    context.out.flush();
+    return status;
+}
+
 int readCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parseArguments(
-        context,
-        {QStringLiteral("read BLOCKID --station N [--gate G] [--clear] [--pace standard|fast]"),
-         true, false, true, false},
-        status);
+    ArgumentRules rules{QStringLiteral("read BLOCKID --station N [--gate G] [--clear] "
+                                       "[--keep-partial] [--pace standard|fast]"),
+                        true, false, true, false};
+    rules.keepPartial = true;
+    const auto args = parseArguments(context, rules, status);
     if (!args)
         return status;
     DirectoryStore store;
     if (!openTarget(context, store, args->nodeId, true))
         return ExitCode::BadArguments;
 
-    // Clearing the block replaces its phones: the directory is kept first.
-    if (args->clear && !keptBefore(context, store, AutoBackups::Command::ReadBack))
-        return ExitCode::Failure;
-    const auto setUp = [&](TransferEngine &engine) {
-        return engine.setReadBack({args->stationCode, args->nodeId, args->clear, &store});
+    LineRun run;
+    run.setUp = [&](TransferEngine &engine) {
+        return engine.setReadBack({args->stationCode});
     };
-    return runOnLine(context, setUp, ExitCode::BadArguments, false);
+    run.refusedStatus = ExitCode::BadArguments;
+    // Nothing is written while the run goes on: a run stopped or killed leaves the block as it
+    // was.
+    run.ended = [&](const TransferEngine &engine, int ran) {
+        return keepReadBack(context, store, *args, engine, ran);
+    };
+    return runAllOnLine(context, {run});
 }
 
 int clearCommand(CtlContext &context)
@@ -247,8 +293,12 @@ QList<CtlCommand> transferCommands()
                         "                       changes nothing"),
          verifyCommand},
         {QStringLiteral("read"),
-         QStringLiteral("read BLOCKID --station N [--gate G] [--clear]\n"
-                        "                       read a door station's indoor phones into a block"),
+         QStringLiteral("read BLOCKID --station N [--gate G] [--clear] [--keep-partial]\n"
+                        "                       read a door station's indoor phones into a block "
+                        "(kept when the\n"
+                        "                       run ends; --keep-partial keeps what a run that did "
+                        "not read\n"
+                        "                       every record read)"),
          readCommand},
         {QStringLiteral("clear"),
          QStringLiteral(

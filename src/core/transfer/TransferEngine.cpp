@@ -1,7 +1,7 @@
 #include "core/transfer/TransferEngine.h"
 
 #include "core/link/Unit_funcs.h"
-#include "core/store/DirectoryStore.h"
+#include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferRuns.h"
 #include "core/transfer/TransferTexts.h"
@@ -47,9 +47,7 @@ void TransferEngine::prepare(RunKind kind, const QString &stationCode)
     m_kind = kind;
     m_stationCode = stationCode;
     m_withHostInfo = false;
-    m_clearBlock = false;
-    m_blockId.clear();
-    m_store = nullptr;
+    m_recordTotal = -1;
     m_jobs.clear();
     m_directoryPhones.clear();
     m_steps.clear();
@@ -73,6 +71,7 @@ Status TransferEngine::setDownload(const Download &run)
         return invalidStation(run.stationCode);
     prepare(RunKind::Download, run.stationCode);
     m_withHostInfo = run.withHostInfo;
+    m_floors = run.floors;
     QList<int> all;
     for (const TIndoorPhoneItem &phone : run.jobs) {
         TransferJob job;
@@ -94,12 +93,7 @@ Status TransferEngine::setReadBack(const ReadBack &run)
 {
     if (!isDigits(run.stationCode, 6))
         return invalidStation(run.stationCode);
-    if (!run.store || !run.store->isOpen())
-        return Error{QStringLiteral("The directory is not open")};
     prepare(RunKind::ReadBack, run.stationCode);
-    m_blockId = run.blockId;
-    m_store = run.store;
-    m_clearBlock = run.clearBlock;
     m_steps = {TransferRuns::readTotalStep(m_stationCode,
                                            [this](int total) { return totalAnswered(total); })};
     return Status::success();
@@ -160,16 +154,20 @@ void TransferEngine::planPass(const QList<int> &jobs)
         case RunKind::Download:
             m_steps << TransferRuns::downloadStep(m_stationCode, m_withHostInfo, index, job.phone,
                                                   position);
+            // What breaks the rules is not sent at all.
+            if (const QString refused = downloadRefusal(job.phone, m_withHostInfo, m_floors);
+                !refused.isEmpty())
+                m_steps.last().problem = refused;
             break;
         case RunKind::Cards:
             m_steps << TransferRuns::cardStep(m_stationCode, index, job.card, position);
             break;
         case RunKind::ReadBack:
-            m_steps << TransferRuns::recordStep(
-                m_stationCode, index, job.recordIndex, int(m_jobs.size()),
-                [store = m_store, blockId = m_blockId](const ReadBackRecord &record) {
-                    return storeReadBackRecord(*store, blockId, record);
-                });
+            m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
+                                                int(m_jobs.size()),
+                                                [this, index](const ReadBackRecord &record) {
+                                                    return readBackKeepable(index, record);
+                                                });
             break;
         case RunKind::Verify:
             m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
@@ -184,13 +182,7 @@ void TransferEngine::planPass(const QList<int> &jobs)
 
 Status TransferEngine::totalAnswered(int total)
 {
-    // The old indoor phones go only now that the door station has answered: a station that
-    // is silent leaves the block as it was.
-    if (m_clearBlock) {
-        if (const Result<int> removed = m_store->deleteIndoorPhones(m_blockId); !removed)
-            return removed.failure();
-        m_clearBlock = false; // a resumed run does not remove what it read since
-    }
+    m_recordTotal = total;
     m_jobs.clear();
     QList<int> all;
     for (int record = 1; record <= total; ++record) {
@@ -202,6 +194,21 @@ Status TransferEngine::totalAnswered(int total)
         m_jobs << job;
     }
     planPass(all);
+    return Status::success();
+}
+
+Status TransferEngine::readBackKeepable(int job, const ReadBackRecord &record) const
+{
+    if (const QString refused = ReadBackKeeping::refusalOf(record); !refused.isEmpty())
+        return Error{refused};
+    for (qsizetype other = 0; other < m_jobs.size(); ++other) {
+        const TransferJob &read = m_jobs.at(other);
+        if (other != job && read.state == JobState::Succeeded && read.record &&
+            read.record->room.compare(record.room, Qt::CaseInsensitive) == 0)
+            return Error{QStringLiteral("room \"%1\" is held twice: record %2 has it too")
+                             .arg(record.room)
+                             .arg(read.recordIndex)};
+    }
     return Status::success();
 }
 

@@ -11,7 +11,9 @@
 // command line show.
 
 #include "core/common/Result.h"
+#include "core/directory/BlockFloors.h"
 #include "core/link/Routing.h"
+#include "core/store/NodeRow.h"
 #include "core/transfer/AdaptivePace.h"
 #include "core/transfer/TransferPacing.h"
 #include "core/transfer/TransferStep.h"
@@ -23,8 +25,6 @@
 #include <QTimer>
 
 #include <functional>
-
-class DirectoryStore;
 
 enum class RunEnd
 {
@@ -70,19 +70,20 @@ public:
         QList<TIndoorPhoneItem> jobs;
         bool clearFirst = false;   // clear the door station's indoor phones first
         bool withHostInfo = false; // long-form records; host names cleared too
+        // The block's floors: a phone on a floor the block does not have is not sent.
+        BlockFloors floors{NodeLimits::MaxFloorsAbove, NodeLimits::MaxFloorsBelow};
     };
-    // Refuses more jobs than the job table holds, and a malformed station code.
+    // Refuses more jobs than the job table holds, and a malformed station code. A phone whose
+    // values break the rules of an indoor phone fails without being sent (downloadRefusal).
     Status setDownload(const Download &run);
 
     struct ReadBack
     {
         QString stationCode;
-        QString blockId;
-        // Remove the block's indoor phones from the directory once the door station has said
-        // how many records it holds.
-        bool clearBlock = false;
-        DirectoryStore *store = nullptr;
     };
+    // Reads the door station's records into the run: nothing is stored while it goes on (the
+    // records are kept at its end, ReadBack::keep). A record the directory cannot hold at all,
+    // or a room read twice, fails with its reason.
     Status setReadBack(const ReadBack &run);
 
     struct Cards
@@ -132,6 +133,8 @@ public:
     QString stationCode() const { return m_stationCode; }
     bool withHostInfo() const { return m_withHostInfo; }
     const QList<TransferJob> &jobs() const { return m_jobs; }
+    // The number of records the door station said it holds; -1 before it said.
+    int recordTotal() const { return m_recordTotal; }
     // A verify run's indoor phones of the directory.
     const QList<TIndoorPhoneItem> &directoryPhones() const { return m_directoryPhones; }
     PaceMode paceMode() const { return m_paceMode; }
@@ -179,6 +182,9 @@ private:
     void offerResume(bool offered);
     TransferJob *jobOf(const TransferStep &step);
     Status totalAnswered(int total);
+    // Why a read-back record cannot be kept: one the directory cannot hold, or a room already
+    // read in this run by another record.
+    Status readBackKeepable(int job, const ReadBackRecord &record) const;
     // Writes the request; a line that refuses it stops the run.
     bool write(const QString &hex, const QString &meaning);
     void log(TransferLogLine::Direction direction, const QByteArray &frame, const QString &meaning);
@@ -199,9 +205,8 @@ private:
     RunKind m_kind = RunKind::None;
     QString m_stationCode;
     bool m_withHostInfo = false;
-    bool m_clearBlock = false;
-    QString m_blockId;
-    DirectoryStore *m_store = nullptr;
+    BlockFloors m_floors;
+    int m_recordTotal = -1;
 
     QList<TransferJob> m_jobs;
     QList<TIndoorPhoneItem> m_directoryPhones;

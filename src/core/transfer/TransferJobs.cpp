@@ -1,6 +1,6 @@
 #include "core/transfer/TransferJobs.h"
 
-#include "core/directory/BlockRoster.h"
+#include "core/directory/NodeRules.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 
@@ -30,6 +30,24 @@ Result<QList<TIndoorPhoneItem>> downloadJobs(const DirectoryStore &store, const 
     return jobs;
 }
 
+QString downloadRefusal(const TIndoorPhoneItem &phone, bool withHostInfo, const BlockFloors &floors)
+{
+    const Refusal checks[] = {
+        NodeRules::room(phone.EquipNum),
+        withHostInfo ? NodeRules::hostName(phone.UserName) : Refusal(),
+        NodeRules::distributor(QString::number(phone.MacNo)),
+        NodeRules::port(QString::number(phone.MacPort)),
+        NodeRules::password(phone.pwd),
+        NodeRules::ring(phone.ring),
+        NodeRules::floor(QString::number(phone.upfloor), floors),
+    };
+    for (const Refusal &broken : checks) {
+        if (broken)
+            return QStringLiteral("Indoor phone %1: %2").arg(phone.EquipNum, broken->reason());
+    }
+    return {};
+}
+
 IndoorPhoneRecord recordOf(const TIndoorPhoneItem &job)
 {
     IndoorPhoneRecord record;
@@ -57,18 +75,4 @@ NodeRow readBackRow(const QString &blockId, const ReadBackRecord &record)
     row.ring = record.ring;
     row.upfloor = QString::number(record.floor);
     return row;
-}
-
-Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
-                           const ReadBackRecord &record)
-{
-    const NodeRow row = readBackRow(blockId, record);
-    const auto roster = BlockRoster::load(store, blockId);
-    if (!roster)
-        return roster.failure();
-    // The record takes the place of the phone with the same room, and is checked as that
-    // phone would be.
-    if (const Refusal broken = roster->firstViolation(row, row.Id))
-        return Error{broken->reason()};
-    return store.replaceIndoorPhone(row);
 }

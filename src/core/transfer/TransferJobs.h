@@ -4,6 +4,7 @@
 // rows that a read-back stores.
 
 #include "core/common/Result.h"
+#include "core/directory/BlockFloors.h"
 #include "core/link/DoorCommands.h"
 #include "core/store/NodeRow.h"
 #include "core/transfer/TransferState.h"
@@ -17,16 +18,15 @@ TIndoorPhoneItem indoorPhoneItem(const NodeRow &row);
 // order: the jobs of a download.
 Result<QList<TIndoorPhoneItem>> downloadJobs(const DirectoryStore &store, const QString &nodeId);
 
+// Why a download must not send the phone: the first of its values that breaks the rules of an
+// indoor phone of a block with these floors (its host name only when host information is
+// sent), as "Indoor phone 0105: hostname "O'Brien" may hold only letters, digits and blanks".
+// Empty when it may be sent.
+QString downloadRefusal(const TIndoorPhoneItem &phone, bool withHostInfo,
+                        const BlockFloors &floors);
+
 // The record a download job sends.
 IndoorPhoneRecord recordOf(const TIndoorPhoneItem &job);
 
 // The row of a record read back into the block: Id = block Id + room.
 NodeRow readBackRow(const QString &blockId, const ReadBackRecord &record);
-
-// Stores the record under the block, replacing the indoor phone with the same room, all or
-// nothing. A record that breaks a rule of an indoor phone of the block (a room that is not four
-// digits, a host name the door station should not hold, a floor the block does not have, a
-// host name or port another phone uses, ...) is not stored: the Error names the field, the
-// value and the rule.
-Status storeReadBackRecord(DirectoryStore &store, const QString &blockId,
-                           const ReadBackRecord &record);

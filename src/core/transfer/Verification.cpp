@@ -21,6 +21,9 @@ constexpr VerdictWord VerdictWords[] = {
     {Verdict::NotRead, "not read"},
 };
 
+// How a door station that holds no host name is shown.
+const QString NoHostName = QStringLiteral("(none)");
+
 // A number as the directory or the door station writes it ("01" and "1" are one ring type);
 // a text that is not a number stands as it is.
 QString asNumber(const QString &text)
@@ -52,10 +55,10 @@ QList<FieldDifference> differences(const TIndoorPhoneItem &phone, const ReadBack
         if (!same)
             found << FieldDifference{QString::fromLatin1(field), directory, station};
     };
-    // Without host information the door station holds no host name: nothing to compare.
-    if (!held.hostName.isEmpty())
-        compare("hostname", phone.UserName, held.hostName,
-                asStationHolds(phone.UserName) == held.hostName);
+    // A door station downloaded without host information holds none: that differs too, or a
+    // station that lost every name would pass for one that holds them.
+    compare("hostname", phone.UserName, held.hostName.isEmpty() ? NoHostName : held.hostName,
+            asStationHolds(phone.UserName) == held.hostName);
     compare("distributor", QString::number(phone.MacNo), asNumber(held.distributor),
             QString::number(phone.MacNo) == asNumber(held.distributor));
     compare("port", QString::number(phone.MacPort), asNumber(held.port),
@@ -152,6 +155,15 @@ QList<RoomVerdict> verifyStation(const QList<TIndoorPhoneItem> &directory,
         verdicts.insert(at, extra);
     }
     return verdicts + unanswered;
+}
+
+bool downloadNeedsHostInfo(const QList<RoomVerdict> &verdicts)
+{
+    return std::any_of(verdicts.cbegin(), verdicts.cend(), [](const RoomVerdict &verdict) {
+        return std::any_of(
+            verdict.differences.cbegin(), verdict.differences.cend(),
+            [](const FieldDifference &d) { return d.field == QLatin1String("hostname"); });
+    });
 }
 
 VerdictCounts countVerdicts(const QList<RoomVerdict> &verdicts)

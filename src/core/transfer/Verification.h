@@ -52,9 +52,9 @@ struct StationRecord
     std::optional<ReadBackRecord> record;
 };
 
-// One verdict per room of either side, in room order, then the unanswered records. A host name
-// is compared only where the door station holds one (a record downloaded without host
-// information has none).
+// One verdict per room of either side, in room order, then the unanswered records. Every field
+// the door station holds is compared, the host name included: a door station that holds none
+// where the directory has one (a download without host information) differs, "(none)".
 QList<RoomVerdict> verifyStation(const QList<TIndoorPhoneItem> &directory,
                                  const QList<StationRecord> &station);
 
@@ -75,5 +75,9 @@ struct VerdictCounts
     // "3 same, 1 differ, 0 missing, 0 extra", with ", 2 not answered" when records were not.
     QString summary() const;
 };
+
+// Whether the download that mends the differences must send host information: a host name
+// differs somewhere.
+bool downloadNeedsHostInfo(const QList<RoomVerdict> &verdicts);
 
 VerdictCounts countVerdicts(const QList<RoomVerdict> &verdicts);

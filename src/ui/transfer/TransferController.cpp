@@ -1,13 +1,16 @@
 #include "ui/transfer/TransferController.h"
 
 #include "core/common/SelectionTexts.h"
-#include "core/exchange/AutoBackups.h"
+#include "core/directory/BlockFloors.h"
+#include "core/directory/DirectoryTexts.h"
 #include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
+#include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
-#include "ui/common/AutoBackupPrompt.h"
+#include "core/transfer/Verification.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/transfer/PaceChoice.h"
@@ -15,9 +18,13 @@
 #include "ui/transfer/Unit_Selzjbh.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 namespace {
+
+// Lines of what a read-back kept beyond the typing rules shown in its message; the rest counted.
+constexpr int ReportedWarnings = 20;
 
 // How a command asks for its door station.
 struct DoorStationAsk
@@ -26,10 +33,14 @@ struct DoorStationAsk
     QString blockId;       // the door station last used for this block is offered again
     QString presetStation; // else this one (6 digits), when given
     bool clearTicked = true;
+    bool withHostInfo = false; // Down: "with the host information" chosen from the start
+    QString blockText;         // Read: the block and what it holds, "Block A (48 indoor phones)"
 };
 
-// The question "Clear the old data" asks once, naming the door station; empty for none.
-QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode)
+// The question "Clear the old data" asks once, naming the door station (and, for Read, the block
+// it replaces and what the block holds); empty for none.
+QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
+                      const QString &blockText)
 {
     const QString number = stationCode.left(4);
     const QString gate = QString::number(stationCode.mid(4, 2).toInt());
@@ -37,7 +48,7 @@ QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode)
     case Tfrm_Selzjbh::Down:
         return TransferText::ClearStationQuestion.arg(number, gate);
     case Tfrm_Selzjbh::Read:
-        return TransferText::ReplaceBlockQuestion.arg(number, gate);
+        return TransferText::ReplaceBlockQuestion.arg(number, gate, blockText);
     case Tfrm_Selzjbh::Clear:
     case Tfrm_Selzjbh::Verify:
         break;
@@ -59,6 +70,8 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
         !preset.isEmpty())
         frm_Selzjbh.presetStation(preset);
     frm_Selzjbh.CheckBox1->setChecked(ask.clearTicked);
+    if (ask.withHostInfo)
+        frm_Selzjbh.RadioButton1->setChecked(true);
     if (frm_Selzjbh.exec() != QDialog::Accepted)
         return std::nullopt;
     const SelzjbhChoice choice = frm_Selzjbh.choice();
@@ -66,7 +79,7 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
         rememberPace(line, choice.pace);
     if (!ask.blockId.isEmpty() && !line.settingsFile.isEmpty() && remembered != choice.stationCode)
         (void)saveBlockStation(line.settingsFile, ask.blockId, choice.stationCode);
-    if (const QString question = clearQuestion(ask.variant, choice.stationCode);
+    if (const QString question = clearQuestion(ask.variant, choice.stationCode, ask.blockText);
         choice.clearOldData && !question.isEmpty() && !prompt().question(window, question))
         return std::nullopt;
     return choice;
@@ -97,29 +110,32 @@ void TransferController::tbtn_downClick()
         prompt().message(window, SelectionText::SelectBlockOrPhone);
         return;
     }
-    downloadNode(selected.Id, {});
+    downloadNode(selected.Id, {}, false);
 }
 
-void TransferController::downloadNode(const QString &nodeId, const QString &presetStation)
+void TransferController::downloadNode(const QString &nodeId, const QString &presetStation,
+                                      bool withHostInfo)
 {
     QWidget *window = m_view.commandWindow();
     // Clearing a door station before sending one indoor phone would wipe all the others.
     const bool onePhone = NodeId::kindOf(nodeId) == NodeKind::IndoorPhone;
+    const QString blockId = NodeId::blockOf(nodeId);
     const auto choice = askDoorStation(
-        window, m_line, {Tfrm_Selzjbh::Down, NodeId::blockOf(nodeId), presetStation, !onePhone});
+        window, m_line, {Tfrm_Selzjbh::Down, blockId, presetStation, !onePhone, withHostInfo, {}});
     if (!choice)
         return;
 
     // A list that cannot be read is not run on in part.
     const auto jobs = downloadJobs(m_store, nodeId);
-    if (!jobs) {
-        prompt().errorReport(window, jobs.error());
+    const auto floors = readBlockFloors(m_store, blockId);
+    if (!jobs || !floors) {
+        prompt().errorReport(window, !jobs ? jobs.error() : floors.error());
         return;
     }
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
     const Status set = frm_down.engine().setDownload(
-        {choice->stationCode, *jobs, choice->clearOldData, choice->withHostInfo});
+        {choice->stationCode, *jobs, choice->clearOldData, choice->withHostInfo, *floors});
     if (!set) {
         prompt().message(window, set.error());
         return;
@@ -144,25 +160,69 @@ void TransferController::tbtn_readClick()
     if (!block)
         return;
     const QString blockId = *block;
-    const auto choice = askDoorStation(window, m_line, {Tfrm_Selzjbh::Read, blockId, {}, true});
+    const auto below = m_store.countBelow(blockId);
+    if (!below) {
+        prompt().errorReport(window, below.error());
+        return;
+    }
+    const QString holds = below->isEmpty() ? QStringLiteral("no indoor phones")
+                                           : DirectoryTexts::countsInWords(*below);
+    const auto choice =
+        askDoorStation(window, m_line,
+                       {Tfrm_Selzjbh::Read,
+                        blockId,
+                        {},
+                        true,
+                        false,
+                        QStringLiteral("%1 (%2)").arg(m_view.selectedNode().cn_name, holds)});
     if (!choice)
         return;
 
-    // With "Clear the old data" the block's phones are replaced: the directory is kept first.
-    if (choice->clearOldData && !keptBefore(window, m_store, AutoBackups::Command::ReadBack))
-        return;
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
-    // With "Clear the old data" the block's phones go once the door station has answered.
-    const Status set = frm_down.engine().setReadBack(
-        {choice->stationCode, blockId, choice->clearOldData, &m_store});
-    if (!set) {
+    if (const Status set = frm_down.engine().setReadBack({choice->stationCode}); !set) {
         prompt().errorReport(window, set.error());
         return;
     }
     stopClearRun();
     frm_down.exec();
+    // Nothing was written while the run went on: what it read goes in now, in one unit.
+    keepReadBack(blockId, choice->clearOldData, frm_down.engine());
     m_view.RefreshTreeView(blockId);
+}
+
+void TransferController::keepReadBack(const QString &blockId, bool replaceBlock,
+                                      const TransferEngine &run)
+{
+    QWidget *window = m_view.commandWindow();
+    const ReadBackKeeping::RecordsRead read =
+        ReadBackKeeping::recordsRead(run.jobs(), run.recordTotal());
+    const auto ending = ReadBackKeeping::endingOf(m_store, blockId, read, replaceBlock);
+    if (!ending) {
+        prompt().errorReport(window, ending.error());
+        return;
+    }
+    if (ending->kind == ReadBackKeeping::Ending::NothingRead ||
+        (ending->kind == ReadBackKeeping::Ending::Partial &&
+         !prompt().question(window, ending->question))) {
+        m_view.showCommandStatus(ending->unchanged);
+        return;
+    }
+    const auto kept = ReadBackKeeping::keep(m_store, blockId, read.records, replaceBlock);
+    if (!kept) {
+        prompt().message(window, kept.error());
+        m_view.showCommandStatus(ending->unchanged);
+        return;
+    }
+    m_view.showCommandStatus(kept->summary());
+    QStringList said = kept->notes;
+    for (const Violation &warning : kept->warnings.mid(0, ReportedWarnings))
+        said << warning.line();
+    if (kept->warnings.size() > ReportedWarnings)
+        said << QStringLiteral("... and %1 more; \"intercomctl check\" lists them all.")
+                    .arg(kept->warnings.size() - ReportedWarnings);
+    if (!said.isEmpty())
+        prompt().warning(window, kept->summary() + u'\n' + said.join(u'\n'));
 }
 
 void TransferController::tbtn_verifyClick()
@@ -172,7 +232,8 @@ void TransferController::tbtn_verifyClick()
     if (!block)
         return;
     const QString blockId = *block;
-    const auto choice = askDoorStation(window, m_line, {Tfrm_Selzjbh::Verify, blockId, {}, true});
+    const auto choice =
+        askDoorStation(window, m_line, {Tfrm_Selzjbh::Verify, blockId, {}, true, false, {}});
     if (!choice)
         return;
     const auto phones = downloadJobs(m_store, blockId);
@@ -182,6 +243,7 @@ void TransferController::tbtn_verifyClick()
     }
 
     bool downloadAsked = false;
+    bool withHostInfo = false;
     {
         Tfrm_down frm_down(m_line, window);
         frm_down.engine().setPaceMode(choice->pace);
@@ -192,10 +254,12 @@ void TransferController::tbtn_verifyClick()
         stopClearRun();
         frm_down.exec();
         downloadAsked = frm_down.downloadAsked();
+        withHostInfo = downloadNeedsHostInfo(frm_down.presenter().verdicts());
     }
-    // The usual Down of the block, to the door station just verified.
+    // The usual Down of the block, to the door station just verified; host names go along when
+    // the door station lacks them.
     if (downloadAsked)
-        downloadNode(blockId, choice->stationCode);
+        downloadNode(blockId, choice->stationCode, withHostInfo);
 }
 
 TransferEngine &TransferController::makeClearRun()
@@ -216,8 +280,8 @@ TransferEngine &TransferController::makeClearRun()
 
 void TransferController::tbtn_ClearClick()
 {
-    const auto choice =
-        askDoorStation(m_view.commandWindow(), m_line, {Tfrm_Selzjbh::Clear, {}, {}, false});
+    const auto choice = askDoorStation(m_view.commandWindow(), m_line,
+                                       {Tfrm_Selzjbh::Clear, {}, {}, false, false, {}});
     if (!choice)
         return;
 

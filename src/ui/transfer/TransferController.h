@@ -41,8 +41,11 @@ private:
     // The Id of the selected block; without one, the user is told to select a block.
     std::optional<QString> selectedBlock() const;
     // Downloads a node (a block or an indoor phone); presetStation fills the door-station
-    // dialog in (6 digits; empty: the user types it).
-    void downloadNode(const QString &nodeId, const QString &presetStation);
+    // dialog in (6 digits; empty: the user types it), withHostInfo chooses host information.
+    void downloadNode(const QString &nodeId, const QString &presetStation, bool withHostInfo);
+    // What a read-back run read goes into the block at its end: at once when every record was
+    // read, on the user's word when not; what was kept and reported is said.
+    void keepReadBack(const QString &blockId, bool replaceBlock, const TransferEngine &run);
     // A Down or Read takes the line: a Clear still waiting for its replies gives way.
     void stopClearRun();
     TransferEngine &makeClearRun();
