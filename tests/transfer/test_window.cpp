@@ -585,6 +585,54 @@ private slots:
             QVERIFY(store.insertNode(row).ok());
     }
 
+    // A read-back that did not read every record asks before it keeps what it read; Cancel
+    // leaves the block as it was, and the status bar says so.
+    void readPartlyAnswered_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QStringList>("phones");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("kept") << true << QStringList{"0101"}
+                              << "Block A: 1 indoor phone read back; 2 indoor phones removed";
+        QTest::newRow("not kept") << false << QStringList{"0101", "0102", "0201"}
+                                  << "Nothing read back was kept: Block A is as it was.";
+    }
+
+    void readPartlyAnswered()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QStringList, phones);
+        QFETCH(QString, status);
+        ScriptedPrompt prompt;
+        prompt.answers << true << keep; // "Clear the old data", then the partial read
+        DirectoryStore &store = context->store;
+        const auto before = store.children("00010001", NodeKind::IndoorPhone);
+        sim->setPhones(Station, {stored("Nash", "0101", 1), stored("Quinn", "0301", 2)});
+        sim->faults().dropReply.numbers = {3, 4, 5}; // the second record and its resends
+        select("00010001");
+        whenModalShown([&](QDialog *dialog) {
+            whenTransferEnds([](Tfrm_down *) {});
+            confirmDoorStation(dialog, "1", false, true);
+        });
+        runCommand(main.get(), "tbtn_read");
+        QCOMPARE(prompt.shown.size(), 2);
+        QVERIFY2(prompt.shown[0].contains("Block A (3 indoor phones)"), qPrintable(prompt.shown[0]));
+        QCOMPARE(prompt.shown[1],
+                 QString("question: Only 1 of the 2 records of the door station were read. Keep "
+                         "the indoor phone read in Block A? 2 indoor phones not read back will be "
+                         "removed. Cancel leaves Block A as it was."));
+        QStringList rooms;
+        const auto after = store.children("00010001", NodeKind::IndoorPhone);
+        for (const NodeRow &row : after.value())
+            rooms << row.EquipNum;
+        QCOMPARE(rooms, phones);
+        QCOMPARE(mainStatus(main.get()), status);
+
+        QVERIFY(store.deleteIndoorPhones("00010001").ok());
+        for (const NodeRow &row : before.value())
+            QVERIFY(store.insertNode(row).ok());
+    }
+
     void clearFromTheMainWindow_data()
     {
         QTest::addColumn<bool>("withHost");
@@ -680,6 +728,7 @@ private slots:
         held[0].port = 1;
         held[0].password = "6824";
         held[0].floor = 1;
+        held[0].hostName.clear(); // downloaded without host information
         sim->setPhones(Station, held);
         select("00010001");
 
@@ -698,8 +747,9 @@ private slots:
                     QVERIFY(selzjbh);
                     QCOMPARE(selzjbh->Edit1->text(), QString("0001"));
                     QCOMPARE(selzjbh->Edit2->text(), QString("1"));
+                    // The door station lacks a host name: they go along.
+                    QVERIFY(selzjbh->RadioButton1->isChecked());
                     whenTransferEnds([](Tfrm_down *) {});
-                    selzjbh->RadioButton1->setChecked(true);
                     selzjbh->CheckBox1->setChecked(true);
                     selzjbh->Button1->click();
                 });
@@ -708,9 +758,10 @@ private slots:
             confirmDoorStation(dialog, "1", false, false);
         });
         runCommand(main.get(), "tbtn_verify");
-        QCOMPARE(verdicts, (QStringList{"same|0101|Adams|", "missing|0102|Baker|",
-                                        "missing|0201|Clark|", "extra|0909|Zed|"}));
-        QCOMPARE(status, QString("1 same, 0 differ, 2 missing, 1 extra"));
+        QCOMPARE(verdicts, (QStringList{"differs|0101|Adams|hostname directory=Adams station=(none)",
+                                        "missing|0102|Baker|", "missing|0201|Clark|",
+                                        "extra|0909|Zed|"}));
+        QCOMPARE(status, QString("0 same, 1 differ, 2 missing, 1 extra"));
         QVERIFY(offered);
         QTRY_COMPARE_WITH_TIMEOUT(sim->station(Station).phones.size(), 3, Timeout);
 

@@ -54,7 +54,7 @@ inline const QString RowStopped = QStringLiteral("stopped");
 inline const QString ClearStationQuestion =
     QStringLiteral("Clear door station %1 (gate port %2) first? Every indoor phone it holds is "
                    "removed before the download.");
-// Read with "Clear the old data": %3 names the block, %4 what it holds now.
+// Read with "Clear the old data": %3 names the block, %4 says what it holds now.
 inline const QString ReplaceBlockQuestion =
     QStringLiteral("Replace the indoor phones of %3 (%4) by those door station %1 (gate port %2) "
                    "holds? Phones it does not hold are removed with their cards; %3 is kept in an "

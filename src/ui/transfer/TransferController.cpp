@@ -30,17 +30,18 @@ constexpr int ReportedWarnings = 20;
 struct DoorStationAsk
 {
     Tfrm_Selzjbh::Variant variant = Tfrm_Selzjbh::Down;
-    QString blockId;       // the door station last used for this block is offered again
-    QString presetStation; // else this one (6 digits), when given
+    QString blockId = {};       // the door station last used for this block is offered again
+    QString presetStation = {}; // else this one (6 digits), when given
     bool clearTicked = true;
     bool withHostInfo = false; // Down: "with the host information" chosen from the start
-    QString blockText;         // Read: the block and what it holds, "Block A (48 indoor phones)"
+    QString blockName = {};    // Read: the block replaced
+    QString blockHolds = {};   // and what it holds, "48 indoor phones and 12 cards"
 };
 
 // The question "Clear the old data" asks once, naming the door station (and, for Read, the block
 // it replaces and what the block holds); empty for none.
 QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
-                      const QString &blockText)
+                      const QString &blockName, const QString &blockHolds)
 {
     const QString number = stationCode.left(4);
     const QString gate = QString::number(stationCode.mid(4, 2).toInt());
@@ -48,7 +49,7 @@ QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
     case Tfrm_Selzjbh::Down:
         return TransferText::ClearStationQuestion.arg(number, gate);
     case Tfrm_Selzjbh::Read:
-        return TransferText::ReplaceBlockQuestion.arg(number, gate, blockText);
+        return TransferText::ReplaceBlockQuestion.arg(number, gate, blockName, blockHolds);
     case Tfrm_Selzjbh::Clear:
     case Tfrm_Selzjbh::Verify:
         break;
@@ -79,7 +80,8 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
         rememberPace(line, choice.pace);
     if (!ask.blockId.isEmpty() && !line.settingsFile.isEmpty() && remembered != choice.stationCode)
         (void)saveBlockStation(line.settingsFile, ask.blockId, choice.stationCode);
-    if (const QString question = clearQuestion(ask.variant, choice.stationCode, ask.blockText);
+    if (const QString question =
+            clearQuestion(ask.variant, choice.stationCode, ask.blockName, ask.blockHolds);
         choice.clearOldData && !question.isEmpty() && !prompt().question(window, question))
         return std::nullopt;
     return choice;
@@ -120,8 +122,12 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     // Clearing a door station before sending one indoor phone would wipe all the others.
     const bool onePhone = NodeId::kindOf(nodeId) == NodeKind::IndoorPhone;
     const QString blockId = NodeId::blockOf(nodeId);
-    const auto choice = askDoorStation(
-        window, m_line, {Tfrm_Selzjbh::Down, blockId, presetStation, !onePhone, withHostInfo, {}});
+    const auto choice = askDoorStation(window, m_line,
+                                       {.variant = Tfrm_Selzjbh::Down,
+                                        .blockId = blockId,
+                                        .presetStation = presetStation,
+                                        .clearTicked = !onePhone,
+                                        .withHostInfo = withHostInfo});
     if (!choice)
         return;
 
@@ -167,14 +173,11 @@ void TransferController::tbtn_readClick()
     }
     const QString holds = below->isEmpty() ? QStringLiteral("no indoor phones")
                                            : DirectoryTexts::countsInWords(*below);
-    const auto choice =
-        askDoorStation(window, m_line,
-                       {Tfrm_Selzjbh::Read,
-                        blockId,
-                        {},
-                        true,
-                        false,
-                        QStringLiteral("%1 (%2)").arg(m_view.selectedNode().cn_name, holds)});
+    const auto choice = askDoorStation(window, m_line,
+                                       {.variant = Tfrm_Selzjbh::Read,
+                                        .blockId = blockId,
+                                        .blockName = m_view.selectedNode().cn_name,
+                                        .blockHolds = holds});
     if (!choice)
         return;
 
@@ -233,7 +236,7 @@ void TransferController::tbtn_verifyClick()
         return;
     const QString blockId = *block;
     const auto choice =
-        askDoorStation(window, m_line, {Tfrm_Selzjbh::Verify, blockId, {}, true, false, {}});
+        askDoorStation(window, m_line, {.variant = Tfrm_Selzjbh::Verify, .blockId = blockId});
     if (!choice)
         return;
     const auto phones = downloadJobs(m_store, blockId);
@@ -281,7 +284,7 @@ TransferEngine &TransferController::makeClearRun()
 void TransferController::tbtn_ClearClick()
 {
     const auto choice = askDoorStation(m_view.commandWindow(), m_line,
-                                       {Tfrm_Selzjbh::Clear, {}, {}, false, false, {}});
+                                       {.variant = Tfrm_Selzjbh::Clear, .clearTicked = false});
     if (!choice)
         return;
 
