@@ -113,7 +113,8 @@ private slots:
                  (QStringList{"Row 2: 0101 Dale  import",
                               "Row 3: 0102 Eve  refused: ring \"loud\" must be from 1 to 3",
                               "Row 5: ignored, after the end of the data",
-                              "1 row to import, 1 refused, 1 ignored after the end of the data",
+                              "1 row to import, 1 refused, 1 ignored after the end of the data; 2 "
+                              "indoor phones will be removed",
                               "Nothing was changed."}));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(tree(), before);
@@ -124,14 +125,23 @@ private slots:
         QCOMPARE(tree(), before);
     }
 
+    // The phones a sheet does not hold go with their cards: no card is left to a phone made
+    // later with the same room.
     void importExportAndImportIntoAnotherBlock()
     {
+        {
+            DirectoryStore store;
+            QVERIFY(store.open(folder.databaseFile()).ok());
+            QVERIFY(store.insertCard({"0000000201", "000100010201", QString(18, u'0')}).ok());
+        }
         const CtlRun imported = runIntercomctl({"--home", home.path(), "import", "00010001",
                                                 file("three.csv", "101,Dale,1,1,1,0123,1\n"
                                                                   "102,Eve,-2,1,2,6824,2\n"
                                                                   "110,Fox,18,2,1,0007,3\n")});
         QCOMPARE(imported.exitCode, 0);
-        QCOMPARE(imported.out, QString("Import of data finish!\n"));
+        QCOMPARE(imported.out, QString("Removed: 1 indoor phone and 1 card that the sheet does not "
+                                       "hold.\nImport of data finish!\n"));
+        QCOMPARE(runIntercomctl({"--home", home.path(), "check", "00010001"}).exitCode, 0);
 
         const CtlRun exported = runIntercomctl(
             {"--home", home.path(), "export", "00010001", files.filePath("block-a")});
@@ -227,6 +237,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString::fromUtf8("data error ,is ignored？\n"
                                             "Row 2: ring \"loud\" must be from 1 to 3\n"
+                                            "Removed: 2 indoor phones that the sheet does not "
+                                            "hold.\n"
                                             "Import of data finish!\n"));
         QVERIFY(tree().contains("000100010102  0102  (Eve)"));
         QVERIFY(!tree().contains("Dale"));

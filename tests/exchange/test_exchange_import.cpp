@@ -354,13 +354,67 @@ private slots:
         // The title row is row 1, so the second data row is row 3.
         if (answer >= 0)
             QCOMPARE(why, QString("row 3: ring \"loud\" must be from 1 to 3"));
-        QCOMPARE(done, answer == 1 ? (QList<int>{1, 2, 3}) : (QList<int>{1}));
+        // Every refused row is asked about before a row goes in.
+        QCOMPARE(done, answer == 1 ? (QList<int>{1, 2, 3}) : (QList<int>{}));
         QCOMPARE(outcome.skipped, answer == 1 ? 1 : 0);
         QCOMPARE(outcome.imported, answer == 1 ? 2 : 0);
         QStringList stored;
         for (const NodeRow &phone : phones(BlockA))
             stored << phone.EquipNum;
         QCOMPARE(stored, rooms);
+    }
+
+    // Cards follow their phones: a phone the sheet does not hold goes with its cards in the same
+    // unit, one it holds again keeps them; the plan says so before anything is written, and a
+    // card an older directory left without its phone is not taken over unannounced.
+    void cardsFollowTheirPhones()
+    {
+        QVERIFY(store.insertCard({"0000000103", "000100010103", "000000000000000000"}).ok());
+        const Worksheet sheet =
+            sheetOf({sheetRow("102", "Baker", 1, 2), sheetRow("103", "Dale", 1, 3)});
+        const ImportPlan plan = planImport(store, BlockA, sheet);
+        QCOMPARE(plan.removed, (SubtreeCount{0, 2, 1}));
+        QCOMPARE(plan.adoptedCards, 1);
+        QCOMPARE(plan.summary(),
+                 QString("2 rows to import, 0 refused, 0 ignored after the end of the data; 2 "
+                         "indoor phones and 1 card will be removed; 1 card that belonged to no "
+                         "indoor phone will belong to the imported phones of their rooms"));
+
+        const ImportOutcome outcome = importPlanned(store, plan);
+        QCOMPARE(outcome.ending, ImportOutcome::Finished);
+        QCOMPARE(outcome.removed, (SubtreeCount{0, 2, 1}));
+        QVERIFY(store.cardByNumber("0000012345")->has_value() == false);
+        QCOMPARE((*store.cardByNumber("0000000103"))->owner, QString("000100010103"));
+    }
+
+    // The dry run, the preview and the import read one plan: a sheet they could disagree on
+    // gets one answer.
+    void sheetsWithoutData_data()
+    {
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<bool>("onlyEmpties");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no row at all") << QList<QStringList>{} << true << "";
+        QTest::newRow("titles only") << QList<QStringList>{Titles} << true << "";
+        QTest::newRow("rows of nothing") << QList<QStringList>{Titles, {}, {}} << true << "";
+        QTest::newRow("six columns of data")
+            << QList<QStringList>{Titles.mid(0, 6), {"101", "Adams", "1", "1", "1", "6824"}}
+            << false
+            << "The sheet has 6 columns; the indoor phones of a block need 7: indoorphone, "
+               "Username, Floor, MacNO, MacPort, Password, ring.";
+    }
+    void sheetsWithoutData()
+    {
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(bool, onlyEmpties);
+        QFETCH(QString, error);
+        const ImportPlan plan = planImport(store, BlockA, Worksheet{rows});
+        QCOMPARE(plan.onlyEmptiesBlock(), onlyEmpties);
+        QCOMPARE(plan.error, error);
+        QCOMPARE(plan.removed.indoorPhones, error.isEmpty() ? 3 : 0);
+        const ImportOutcome outcome = importPlanned(store, plan);
+        QCOMPARE(outcome.ending, error.isEmpty() ? ImportOutcome::Finished : ImportOutcome::Failed);
+        QCOMPARE(phones(BlockA).isEmpty(), error.isEmpty());
     }
 
     void spreadsheetApplicationWorkbook_data()

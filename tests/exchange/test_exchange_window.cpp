@@ -178,7 +178,8 @@ private slots:
             << QByteArray("101,Dale,2,1,1,0123,x\n") << false
             << QStringList{QString::fromUtf8("question: data error ,is ignored？\n"
                                              "Row 2: ring \"x\" must be from 1 to 3")}
-            << QStringList{"0 rows to import, 1 refused, 0 ignored after the end of the data",
+            << QStringList{"0 rows to import, 1 refused, 0 ignored after the end of the data; 3 "
+                           "indoor phones will be removed",
                            "Row 2: 0101 Dale  refused: ring \"x\" must be from 1 to 3"};
         QTest::newRow("distributor no number")
             << QByteArray("101,Dale,2,one,1,0123,1\n") << true << QStringList{}
@@ -199,10 +200,13 @@ private slots:
         prompt.fileChoices << csvFile("stops.csv", rows);
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
+        const qsizetype backups = AutoBackups::list(folder.databaseFile()).size();
         runCommand(window.get(), "import");
         QCOMPARE(prompt.reviews, QList<QStringList>{review});
         QCOMPARE(prompt.shown, shown);
         QCOMPARE(phonesOf(BlockA), before);
+        // Nothing changed, so no automatic backup was used up.
+        QCOMPARE(AutoBackups::list(folder.databaseFile()).size(), backups);
         QCOMPARE(mainStatus(window.get()),
                  QString("Import of data stopped: nothing was imported, the block is unchanged."));
         // Shown whole in the status bar of the window at its usual size, not cut.
@@ -503,7 +507,7 @@ private slots:
         runCommand(window.get(), "import");
         QCOMPARE(prompt.reviews,
                  (QList<QStringList>{{"2 rows to import, 0 refused, 1 ignored after the end of the "
-                                      "data",
+                                      "data; 1 indoor phone will be removed",
                                       "Row 2: 0101 Dale  import", "Row 3: 0102 Eve  import",
                                       "Row 5: ignored, after the end of the data"}}));
         QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));

@@ -8,6 +8,7 @@
 #include "core/common/ProgramFolder.h"
 #include "core/common/SelectionTexts.h"
 #include "core/directory/DirectoryAudit.h"
+#include "core/directory/DirectoryTexts.h"
 #include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
@@ -76,26 +77,22 @@ int importCommand(CtlContext &context)
     if (!sheet->has_value())
         return said(context, ExchangeText::ImportError, ExitCode::Failure);
 
-    // What the import would do, row by row, and nothing written.
+    // What the import would do, row by row: the dry run prints it, the import carries it out.
+    const ImportPlan plan = planImport(store, args[0], **sheet);
     if (dryRun) {
-        const ImportPreview preview = previewSheet(store, args[0], **sheet);
-        for (const RowVerdict &row : preview.rows)
+        for (const RowVerdict &row : plan.rows)
             context.out << row.line() << '\n';
-        context.out << preview.summary() << '\n' << "Nothing was changed." << Qt::endl;
-        const bool whole = preview.canImport() && preview.refused == 0 && preview.toImport > 0;
+        context.out << plan.summary() << '\n' << "Nothing was changed." << Qt::endl;
+        const bool whole = plan.canImport() && plan.refused == 0 && plan.toImport > 0;
         return whole ? ExitCode::Success : ExitCode::Failure;
     }
 
     // A sheet without a single data row would only empty the block: not unless asked to.
-    if (dataRowCount(**sheet) == 0 && !allowEmpty) {
-        const auto phones = store.countIndoorPhones(args[0]);
-        if (!phones)
-            return failed(context, phones.error());
-        if (*phones > 0) {
-            context.out << ExchangeText::emptySheetQuestion(*phones) << '\n';
-            context.err << "intercomctl: --allow-empty imports it" << Qt::endl;
-            return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
-        }
+    if (plan.onlyEmptiesBlock() && !allowEmpty) {
+        context.out << ExchangeText::emptySheetQuestion(DirectoryTexts::countsInWords(plan.removed))
+                    << '\n';
+        context.err << "intercomctl: --allow-empty imports it" << Qt::endl;
+        return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
     }
 
     ImportHooks hooks;
@@ -104,11 +101,13 @@ int importCommand(CtlContext &context)
                     << ExchangeText::refusedRow(rowNumber, reason) << Qt::endl;
         return skipBadRows;
     };
-    if (!keptBefore(context, store, AutoBackups::Command::Import))
-        return said(context, ExchangeText::ImportStopped, ExitCode::Failure);
-    const ImportOutcome outcome = importSheet(store, args[0], **sheet, hooks);
+    // The directory as it was is kept in an automatic backup before the block's phones go.
+    const ImportOutcome outcome = importPlanned(store, plan, hooks);
     switch (outcome.ending) {
     case ImportOutcome::Finished:
+        if (!outcome.removed.isEmpty())
+            context.out << "Removed: " << DirectoryTexts::countsInWords(outcome.removed)
+                        << " that the sheet does not hold." << '\n';
         return said(context, ExchangeText::ImportFinished, ExitCode::Success);
     case ImportOutcome::CheckFailed:
         context.out << outcome.message << Qt::endl;

@@ -29,12 +29,12 @@ inline const QString RoomUsed =
     QStringLiteral("Indoor Phone already exists, please re-enter oter Number !");
 inline const QString PortUsed = QStringLiteral("The %1 Port No. %2  already Used, please change !");
 inline const QString NotAnInteger = QStringLiteral("'%1' is not a valid integer value");
-// Asked before a sheet without a single data row empties a block.
-inline QString emptySheetQuestion(int phones)
+// Asked before a sheet without a single data row empties a block; removed says what goes,
+// "48 indoor phones and 12 cards".
+inline QString emptySheetQuestion(const QString &removed)
 {
-    return QStringLiteral("The sheet holds no indoor phone: remove all %1 indoor phones of the "
-                          "block?")
-        .arg(phones);
+    return QStringLiteral("The sheet holds no indoor phone: remove all %1 of the block?")
+        .arg(removed);
 }
 
 // Export: the question first, then status texts and messages.

@@ -1,10 +1,14 @@
 #include "core/exchange/SheetImport.h"
 
 #include "core/directory/BlockRoster.h"
+#include "core/directory/DirectoryTexts.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "core/link/Unit_funcs.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -122,85 +126,49 @@ QString columnsMissing(const Worksheet &sheet)
         .arg(SheetColumnCount);
 }
 
-} // namespace
-
-int dataRowCount(const Worksheet &sheet)
+bool holdsAnything(const QStringList &cells)
 {
-    int count = 0;
-    for (qsizetype r = 1; r < sheet.rows.size() && isComplete(cellsOf(sheet.rows[r])); ++r)
-        ++count;
-    return count;
+    return std::any_of(cells.cbegin(), cells.cend(), [](const QString &c) { return !c.isEmpty(); });
 }
 
-ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
-                          const ImportHooks &hooks)
+// The phones of the block that the sheet's phones do not replace, and their cards.
+Status countRemoved(const DirectoryStore &store, ImportPlan &plan)
+{
+    const auto now = store.children(plan.blockId, NodeKind::IndoorPhone);
+    if (!now)
+        return now.failure();
+    const auto cards = store.cardCountsBelow(plan.blockId);
+    if (!cards)
+        return cards.failure();
+    QSet<QString> staying;
+    for (const NodeRow &phone : plan.phones)
+        staying.insert(phone.Id.toUpper());
+    plan.blockPhones = int(now->size());
+    QSet<QString> standing;
+    for (const NodeRow &phone : *now) {
+        standing.insert(phone.Id.toUpper());
+        if (staying.contains(phone.Id.toUpper()))
+            continue;
+        ++plan.removed.indoorPhones;
+        plan.removed.cards += cards->value(phone.Id, 0);
+    }
+    // Cards of an older directory whose phone is gone, naming a room the sheet brings back.
+    for (auto card = cards->cbegin(); card != cards->cend(); ++card) {
+        if (staying.contains(card.key().toUpper()) && !standing.contains(card.key().toUpper()))
+            plan.adoptedCards += card.value();
+    }
+    return Status::success();
+}
+
+ImportOutcome stopped(ImportOutcome::Ending ending, const QString &message)
 {
     ImportOutcome outcome;
-    if (const QString missing = columnsMissing(sheet); !missing.isEmpty()) {
-        outcome.ending = ImportOutcome::Failed;
-        outcome.message = missing;
-        return outcome;
-    }
-
-    // Anything but the end of the data undoes the whole unit, the removal of the old phones
-    // included.
-    const Status done = store.inTransaction([&]() -> Status {
-        if (auto removed = store.deleteIndoorPhones(blockId); !removed) {
-            outcome.ending = ImportOutcome::Failed;
-            outcome.message = removed.error();
-            return Error{outcome.message};
-        }
-        auto roster = BlockRoster::load(store, blockId);
-        if (!roster) {
-            outcome.ending = ImportOutcome::Failed;
-            outcome.message = roster.error();
-            return Error{outcome.message};
-        }
-        auto refused = [&](int rowNumber, const QString &reason) {
-            if (hooks.skipRefusedRow && hooks.skipRefusedRow(rowNumber, reason)) {
-                ++outcome.skipped;
-                return true;
-            }
-            outcome.ending = ImportOutcome::Cancelled;
-            return false;
-        };
-        for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
-            const QStringList cells = cellsOf(sheet.rows[r]);
-            if (!isComplete(cells))
-                break; // the data ends at the first row with an empty cell
-
-            const int rowNumber = int(r) + 1;
-            const NodeRow phone = phoneOf(blockId, cells);
-            const Verdict verdict = checkRow(*roster, phone, cells);
-            if (verdict.ending != ImportOutcome::Finished) {
-                outcome.ending = verdict.ending;
-                outcome.message = verdict.message;
-                return Error{outcome.message};
-            }
-            if (!verdict.refusal.isEmpty()) {
-                if (!refused(rowNumber, verdict.refusal))
-                    return Error{QStringLiteral("cancelled")};
-            } else if (Status inserted = store.insertNodeWithDefaultDownfloor(phone); inserted) {
-                roster.value().put(phone);
-                ++outcome.imported;
-            } else if (!refused(rowNumber, inserted.error())) {
-                return Error{QStringLiteral("cancelled")};
-            }
-            if (hooks.rowDone)
-                hooks.rowDone(int(r));
-        }
-        return Status::success();
-    });
-
-    if (!done && outcome.ending == ImportOutcome::Finished) {
-        // Keeping the new rows failed after every row went in.
-        outcome.ending = ImportOutcome::Failed;
-        outcome.message = done.error();
-    }
-    if (!outcome.replaced())
-        outcome.imported = 0;
+    outcome.ending = ending;
+    outcome.message = message;
     return outcome;
 }
+
+} // namespace
 
 QString RowVerdict::line() const
 {
@@ -214,7 +182,7 @@ QString RowVerdict::line() const
     return text;
 }
 
-QString ImportPreview::summary() const
+QString ImportPlan::summary() const
 {
     if (!error.isEmpty())
         return error;
@@ -225,27 +193,46 @@ QString ImportPreview::summary() const
                        .arg(refused)
                        .arg(ignored);
     if (stopping > 0)
-        text += QStringLiteral("; the import would stop at the first row that stops it: nothing "
-                               "would be imported");
+        return text + QStringLiteral("; the import would stop at the first row that stops it: "
+                                     "nothing would be imported");
+    if (!removed.isEmpty())
+        text += QStringLiteral("; %1 will be removed").arg(DirectoryTexts::countsInWords(removed));
+    if (adoptedCards > 0)
+        text += QStringLiteral("; %1 that belonged to no indoor phone will belong to the "
+                               "imported phones of their rooms")
+                    .arg(DirectoryTexts::countsInWords(SubtreeCount{0, 0, adoptedCards}));
     return text;
 }
 
-ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
-                           const Worksheet &sheet)
+ImportPlan planImport(const DirectoryStore &store, const QString &blockId, const Worksheet &sheet)
 {
-    ImportPreview preview;
-    if (const QString missing = columnsMissing(sheet); !missing.isEmpty()) {
-        preview.error = missing;
-        return preview;
-    }
+    ImportPlan plan;
+    plan.blockId = blockId;
     const auto loaded = BlockRoster::load(store, blockId);
     if (!loaded) {
-        preview.error = loaded.error();
-        return preview;
+        plan.error = loaded.error();
+        return plan;
     }
+    // A sheet too narrow for the layout is refused, unless it holds nothing below its titles:
+    // then the import would only empty the block, which is asked.
+    const bool holdsRows =
+        std::any_of(sheet.rows.cbegin() + std::min<qsizetype>(1, sheet.rows.size()),
+                    sheet.rows.cend(), holdsAnything);
+    if (holdsRows) {
+        if (const QString missing = columnsMissing(sheet); !missing.isEmpty()) {
+            plan.error = missing;
+            return plan;
+        }
+    }
+    bool ended = false;
+    for (qsizetype r = 1; r < sheet.rows.size() && !ended; ++r) {
+        ended = !isComplete(cellsOf(sheet.rows[r]));
+        plan.dataRows += ended ? 0 : 1;
+    }
+
     // The block as the import leaves it: its own phones gone, the sheet's going in one by one.
     BlockRoster roster(loaded->block(), {});
-    bool ended = false;
+    ended = false;
     for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
         const QStringList cells = cellsOf(sheet.rows[r]);
         RowVerdict row;
@@ -253,11 +240,10 @@ ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
         ended = ended || !isComplete(cells);
         if (ended) {
             // Only rows that hold something are worth naming.
-            if (std::any_of(cells.cbegin(), cells.cend(),
-                            [](const QString &c) { return !c.isEmpty(); })) {
+            if (holdsAnything(cells)) {
                 row.kind = RowVerdict::Ignored;
-                ++preview.ignored;
-                preview.rows << row;
+                ++plan.ignored;
+                plan.rows << row;
             }
             continue;
         }
@@ -268,16 +254,89 @@ ImportPreview previewSheet(const DirectoryStore &store, const QString &blockId,
         if (verdict.ending != ImportOutcome::Finished) {
             row.kind = RowVerdict::Stops;
             row.reason = verdict.message;
-            ++preview.stopping;
+            if (plan.stopping++ == 0) {
+                plan.stopEnding = verdict.ending;
+                plan.stopMessage = verdict.message;
+            }
         } else if (!verdict.refusal.isEmpty()) {
             row.kind = RowVerdict::Refused;
             row.reason = verdict.refusal;
-            ++preview.refused;
+            ++plan.refused;
         } else {
             roster.put(phone);
-            ++preview.toImport;
+            plan.phones << phone;
+            ++plan.toImport;
         }
-        preview.rows << row;
+        plan.rows << row;
     }
-    return preview;
+    if (Status counted = countRemoved(store, plan); !counted)
+        plan.error = counted.error();
+    return plan;
+}
+
+ImportOutcome importPlanned(DirectoryStore &store, const ImportPlan &plan, const ImportHooks &hooks)
+{
+    if (!plan.error.isEmpty())
+        return stopped(ImportOutcome::Failed, plan.error);
+    if (plan.stopping > 0)
+        return stopped(plan.stopEnding, plan.stopMessage);
+
+    // Every refused row is answered for before anything is written.
+    ImportOutcome outcome;
+    for (const RowVerdict &row : plan.rows) {
+        if (row.kind != RowVerdict::Refused)
+            continue;
+        if (!hooks.skipRefusedRow || !hooks.skipRefusedRow(row.rowNumber, row.reason))
+            return stopped(ImportOutcome::Cancelled, {});
+        ++outcome.skipped;
+    }
+
+    // The block's phones are replaced: the directory as it was is kept first.
+    if (const auto kept = AutoBackups::keepBefore(store, AutoBackups::Command::Import); !kept)
+        return stopped(ImportOutcome::Failed, kept.error());
+
+    QSet<QString> staying;
+    for (const NodeRow &phone : plan.phones)
+        staying.insert(phone.Id.toUpper());
+    const Status done = store.inTransaction([&]() -> Status {
+        // A phone the sheet does not hold goes with its cards; one it holds again keeps them.
+        const auto now = store.children(plan.blockId, NodeKind::IndoorPhone);
+        if (!now)
+            return now.failure();
+        for (const NodeRow &phone : *now) {
+            if (staying.contains(phone.Id.toUpper()))
+                continue;
+            const auto gone = store.deleteNode(phone.Id);
+            if (!gone)
+                return gone.failure();
+            outcome.removed.indoorPhones += 1;
+            outcome.removed.cards += gone->cards;
+        }
+        if (auto removed = store.deleteIndoorPhones(plan.blockId); !removed)
+            return removed.failure();
+        int handled = 0;
+        qsizetype next = 0;
+        for (const RowVerdict &row : plan.rows) {
+            if (row.kind == RowVerdict::Ignored)
+                continue;
+            if (row.kind == RowVerdict::Import) {
+                const NodeRow &phone = plan.phones.at(next++);
+                if (Status inserted = store.insertNodeWithDefaultDownfloor(phone); !inserted)
+                    return Error{ExchangeText::refusedRow(row.rowNumber, inserted.error())};
+                ++outcome.imported;
+            }
+            if (hooks.rowDone)
+                hooks.rowDone(++handled);
+        }
+        return Status::success();
+    });
+    if (!done)
+        return stopped(ImportOutcome::Failed, done.error());
+    return outcome;
+}
+
+ImportOutcome importSheet(DirectoryStore &store, const QString &blockId, const Worksheet &sheet,
+                          const ImportHooks &hooks)
+{
+    return importPlanned(store, planImport(store, blockId, sheet), hooks);
 }

@@ -223,7 +223,7 @@ Result<Kept> keep(DirectoryStore &store, const QString &blockId,
     if (!now)
         return now.failure();
     // The block as it was can be put back from the copy kept before.
-    if (replaceBlock && !now->phones.isEmpty()) {
+    if (replaceBlock) {
         if (const auto kept = AutoBackups::keepBefore(store, AutoBackups::Command::ReadBack); !kept)
             return kept.failure();
     }

@@ -79,8 +79,8 @@ Result<Ending> endingOf(const DirectoryStore &store, const QString &blockId,
 
 // Keeps the records under the block in one unit: each replaces the indoor phone with the same
 // room (its cards stay with the room); replacing, the block's other phones go with their cards.
-// A floor beyond the block's floor counts widens them to hold it. Replacing a block that has
-// phones keeps an automatic backup first; when it cannot be made nothing is changed.
+// A floor beyond the block's floor counts widens them to hold it. Replacing the block keeps an
+// automatic backup first; when it cannot be made nothing is changed.
 Result<Kept> keep(DirectoryStore &store, const QString &blockId,
                   const QList<ReadBackRecord> &records, bool replaceBlock);
 

@@ -1,13 +1,12 @@
 #include "ui/exchange/ExchangeController.h"
 
 #include "core/common/SelectionTexts.h"
-#include "core/exchange/AutoBackups.h"
+#include "core/directory/DirectoryTexts.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "core/exchange/SheetImport.h"
 #include "core/exchange/SheetReader.h"
 #include "core/exchange/SheetWriter.h"
 #include "core/store/DirectoryStore.h"
-#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
 #include "ui/exchange/Unit_backup.h"
@@ -51,32 +50,20 @@ void ExchangeController::importClick()
         return;
     }
 
-    // A sheet without a single data row would only empty the block.
-    if (dataRowCount(**sheet) == 0) {
-        const auto phones = m_store.countIndoorPhones(blockId);
-        if (!phones) {
-            prompt().errorReport(window, phones.error());
-            return;
-        }
-        if (*phones > 0 && !prompt().question(window, ExchangeText::emptySheetQuestion(*phones))) {
-            m_view.showCommandStatus(ExchangeText::ImportStopped);
-            return;
-        }
-    }
-
     // Every row with its verdict before anything is written: OK imports, Cancel changes nothing.
-    const ImportPreview preview = previewSheet(m_store, blockId, **sheet);
-    QStringList lines;
-    for (const RowVerdict &row : preview.rows)
-        lines << row.line();
-    if (!prompt().review(window, QStringLiteral("Import"), preview.summary(), lines,
-                         preview.canImport())) {
+    // A sheet without a single data row would only empty the block: that is asked first.
+    const ImportPlan plan = planImport(m_store, blockId, **sheet);
+    if (plan.onlyEmptiesBlock() &&
+        !prompt().question(window, ExchangeText::emptySheetQuestion(
+                                       DirectoryTexts::countsInWords(plan.removed)))) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
-
-    // The block's phones are replaced: the directory as it was is kept first.
-    if (!keptBefore(window, m_store, AutoBackups::Command::Import)) {
+    QStringList lines;
+    for (const RowVerdict &row : plan.rows)
+        lines << row.line();
+    if (!prompt().review(window, QStringLiteral("Import"), plan.summary(), lines,
+                         plan.canImport())) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
@@ -96,7 +83,8 @@ void ExchangeController::importClick()
     hooks.rowDone = [](int) {
         QCoreApplication::processEvents();
     };
-    const ImportOutcome outcome = importSheet(m_store, blockId, **sheet, hooks);
+    // The directory as it was is kept in an automatic backup before the block's phones go.
+    const ImportOutcome outcome = importPlanned(m_store, plan, hooks);
 
     switch (outcome.ending) {
     case ImportOutcome::Finished:
