@@ -3,6 +3,7 @@
 
 #include "core/link/CardCommands.h"
 #include "core/link/DoorCommands.h"
+#include "core/link/Routing.h"
 #include "core/link/SerialLink.h"
 #include "core/link/Unit_funcs.h"
 
@@ -55,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Sink sink;
     ReceiverRegistry receivers;
-    for (const QString &name :
-         {ReceiverName::Transfer, ReceiverName::Main, ReceiverName::CardManager})
-        receivers.registerReceiver(name, &sink);
+    for (const ReceiverRole role : {ReceiverRole::TransferRun, ReceiverRole::DirectoryReplies,
+                                    ReceiverRole::CardReplies, ReceiverRole::CardReports})
+        receivers.registerReceiver(role, &sink);
     QByteArray acknowledgements;
     InboundPath path(
         [&](const QByteArray &frame) {

@@ -230,6 +230,27 @@ private slots:
         QVERIFY(store->cardsBelow({})->isEmpty());
     }
 
+    // Cards an older directory kept for a room whose phone is gone go to a new phone of that
+    // room only when told: refused naming them, then taken with --adopt-cards.
+    void addPhoneAdoptsOldCardsOnlyWhenTold()
+    {
+        QVERIFY(store->insertCard({"0000000007", "000100010301", "000000000000000000"}).ok());
+        QVERIFY(store->insertCard({"0000000008", "000100010301", "000000000000000000"}).ok());
+        CtlRun run = ctl({"add-phone", "00010001", "301", "Dora"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("intercomctl: 2 cards stored for room 0301 belong to no indoor "
+                                  "phone: 0000000007, 0000000008. The indoor phone was not added; "
+                                  "--adopt-cards adds it with these cards.\n"));
+        QVERIFY(!store->nodeById("000100010301")->has_value());
+
+        run = ctl({"add-phone", "00010001", "301", "Dora", "--adopt-cards"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(store->cardsOfOwner("000100010301")->size(), 2);
+        // Its own cards are no one else's: the next phone needs no word.
+        run = ctl({"add-phone", "00010001", "302", "Eve"});
+        QCOMPARE(run.exitCode, 0);
+    }
+
     // Matrix input lists the rooms it refuses and writes nothing unless told to skip them.
     void matrix()
     {

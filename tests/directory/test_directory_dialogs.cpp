@@ -288,6 +288,31 @@ private slots:
         QCOMPARE(mainStatus(window.get()), QString("Indoor phone 0301 added to Block A"));
     }
 
+    // A card an older directory kept for room 0401 goes to a new phone of that room only on
+    // the user's word: No adds nothing, Yes adds the phone with the card.
+    void singleInputAsksForOldCards()
+    {
+        QVERIFY(store().insertCard({"0000000009", "000100010401", "000000000000000000"}).ok());
+        select("00010001");
+        const QString question = "question: 1 card stored for room 0401 belongs to no indoor "
+                                 "phone: 0000000009.\nThe new indoor phone would take them. Add it "
+                                 "with these cards?";
+        for (const bool yes : {false, true}) {
+            prompt->answers.enqueue(yes);
+            whenModalShown([&](QDialog *shown) {
+                auto *dialog = qobject_cast<Tfrm_addindoor *>(shown);
+                QVERIFY(dialog);
+                retype(dialog->Users_name, "Tom");
+                retype(dialog->room_number, "401");
+                click(dialog->phone_ok);
+            });
+            runCommand(window.get(), "Indoorphone");
+            QCOMPARE(prompt->shown.takeLast(), question);
+            QCOMPARE(row("000100010401").Username, yes ? QString("Tom") : QString());
+        }
+        QCOMPARE(store().cardsOfOwner("000100010401")->size(), 1);
+    }
+
     void pickerOffersTheFloorsOfTheBlock()
     {
         // Block A has 18 floors above and 2 below, block B is given 64 and 8; a block that

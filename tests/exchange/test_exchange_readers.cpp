@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,13 @@ QList<std::pair<QString, QByteArray>> craftedParts()
         parts.append({QString::fromLatin1(name), file.readAll()});
     }
     return parts;
+}
+
+// Text as spreadsheet programs save "Unicode text": UTF-16 after its byte-order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 QStringList row(std::initializer_list<const char *> cells)
@@ -284,6 +292,10 @@ private slots:
         QTest::newRow("random bytes named .csv") << "random.csv" << QByteArray() << "is not text";
         QTest::newRow("NUL in a csv")
             << "nul.csv" << QByteArray("101,Adams,1,1,1,6824,1\n\0\n", 25) << "is not text";
+        QTest::newRow("NUL in a UTF-16 csv")
+            << "nul16.csv"
+            << utf16(QStringLiteral("101\tAdams\n") + QChar(0), QStringConverter::Utf16LE)
+            << "is not text";
         QTest::newRow("OLE2 header and garbage")
             << "garbage.xls" << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(4096, '\x5A')
             << "Cannot read";
@@ -440,6 +452,16 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("Caf\xC3\xA9\n") << QList<QStringList>{row({"Café"})};
         QTest::newRow("Latin-1 when not UTF-8")
             << QByteArray("Caf\xE9\n") << QList<QStringList>{row({"Café"})};
+        QTest::newRow("tabs") << QByteArray("room\tname\n0101\tAdams, J.\n")
+                              << QList<QStringList>{row({"room", "name"}),
+                                                    row({"0101", "Adams, J."})};
+        QTest::newRow("UTF-16 LE with its mark, tabs, CRLF")
+            << utf16(QStringLiteral("room\tname\r\n0101\tCafé\r\n"), QStringConverter::Utf16LE)
+            << QList<QStringList>{row({"room", "name"}), row({"0101", "Café"})};
+        QTest::newRow("UTF-16 BE with its mark, semicolons")
+            << utf16(QStringLiteral("room;name\n0101;\u6C5F\n"), QStringConverter::Utf16BE)
+            << QList<QStringList>{row({"room", "name"}),
+                                  QStringList{QStringLiteral("0101"), QStringLiteral("\u6C5F")}};
     }
     void csv()
     {

@@ -146,6 +146,8 @@ const QString PasswordOption = QStringLiteral("--password");
 const QString RingOption = QStringLiteral("--ring");
 const QString FloorOption = QStringLiteral("--floor");
 
+const QString AdoptCardsOption = QStringLiteral("--adopt-cards");
+
 const QStringList PhoneOptions = {DistributorOption, PortOption, PasswordOption, RingOption,
                                   FloorOption};
 
@@ -227,8 +229,11 @@ int addPhoneCommand(CtlContext &context)
     int status = ExitCode::Success;
     const auto args = parse(context,
                             {QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] "
-                                            "[--port N] [--password NNNN] [--ring N] [--floor N]"),
-                             3, PhoneOptions},
+                                            "[--port N] [--password NNNN] [--ring N] [--floor N] "
+                                            "[--adopt-cards]"),
+                             3,
+                             PhoneOptions,
+                             {AdoptCardsOption}},
                             status);
     if (!args)
         return status;
@@ -245,7 +250,16 @@ int addPhoneCommand(CtlContext &context)
     fields.hostName = args->positional[2];
     if (!passed(context, checkIndoorPhone(store, block->Id, fields), status))
         return status;
-    return inserted(context, store, indoorPhoneRow(block->Id, fields));
+    const NodeRow row = indoorPhoneRow(block->Id, fields);
+    const auto awaiting = cardsAwaitingPhone(store, row.Id);
+    if (!awaiting)
+        return failWith(context, awaiting.error(), ExitCode::Failure);
+    if (!awaiting->isEmpty() && !args->switches.contains(AdoptCardsOption))
+        return failWith(
+            context,
+            DirectoryTexts::cardsAwaitingRefusal(row.EquipNum, *awaiting, AdoptCardsOption),
+            ExitCode::Failure);
+    return inserted(context, store, row);
 }
 
 // --- edit ---
@@ -486,10 +500,13 @@ QList<CtlCommand> directoryCommands()
          addBlockCommand},
         {QStringLiteral("add-phone"),
          QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] [--port N]\n"
-                        "          [--password NNNN] [--ring N] [--floor N]\n"
+                        "          [--password NNNN] [--ring N] [--floor N] [--adopt-cards]\n"
                         "                       add an indoor phone; what is not given is "
                         "proposed as the\n"
-                        "                       single-input dialog proposes it"),
+                        "                       single-input dialog proposes it; cards of an "
+                        "older directory\n"
+                        "                       stored for its room are refused unless "
+                        "--adopt-cards"),
          addPhoneCommand},
         {QStringLiteral("edit"),
          QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] [--hostname "

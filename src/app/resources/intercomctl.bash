@@ -35,12 +35,12 @@ _intercomctl()
     local options=""
     case $command in
         download) options="--station --gate --with-host --clear --redown --verify --pace" ;;
-        read) options="--station --gate --clear --pace" ;;
+        read) options="--station --gate --clear --keep-partial --pace" ;;
         clear) options="--station --gate --with-host" ;;
         verify) options="--station --gate --redown --pace" ;;
         cards) options="--station --redown --pace" ;;
         add-block) options="--up --down" ;;
-        add-phone) options="--distributor --port --password --ring --floor" ;;
+        add-phone) options="--distributor --port --password --ring --floor --adopt-cards" ;;
         edit) options="--number --name --up --down --hostname --distributor --port --password --ring --floor --room" ;;
         delete) options="--with-children" ;;
         matrix) options="--rooms --per-floor --distributor --port-to --password --ring --skip-refused" ;;

@@ -77,6 +77,36 @@ QString goingWith(const SubtreeCount &below)
                               : QStringLiteral(" are deleted with it."));
 }
 
+QString cardsAwaiting(const QString &room, const QList<CardRow> &cards)
+{
+    // The first numbers name them; a long list would hide the question.
+    constexpr int Named = 10;
+    QStringList numbers;
+    for (const CardRow &card : cards.mid(0, Named))
+        numbers << card.cardnumber;
+    if (cards.size() > Named)
+        numbers << QStringLiteral("and %1 more").arg(cards.size() - Named);
+    return QStringLiteral("%1 %2 stored for room %3 %4 to no indoor phone: %5.")
+        .arg(cards.size())
+        .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"), room,
+             cards.size() == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
+             numbers.join(QStringLiteral(", ")));
+}
+
+QString cardsAwaitingQuestion(const QString &room, const QList<CardRow> &cards)
+{
+    return cardsAwaiting(room, cards) +
+           QStringLiteral("\nThe new indoor phone would take them. Add it with these cards?");
+}
+
+QString cardsAwaitingRefusal(const QString &room, const QList<CardRow> &cards,
+                             const QString &option)
+{
+    return cardsAwaiting(room, cards) +
+           QStringLiteral(" The indoor phone was not added; %1 adds it with these cards.")
+               .arg(option);
+}
+
 QString nodeTitle(const NodeRow &node)
 {
     if (node.type == NodeKind::IndoorPhone)
@@ -212,6 +242,16 @@ NodeRow indoorPhoneValues(const QString &blockId, const IndoorPhoneFields &field
     values.Id.clear();
     values.EquipNum = fields.roomNumber;
     return values;
+}
+
+Result<QList<CardRow>> cardsAwaitingPhone(const DirectoryStore &store, const QString &phoneId)
+{
+    const auto phone = store.nodeById(phoneId);
+    if (!phone)
+        return phone.failure();
+    if (phone->has_value())
+        return QList<CardRow>{}; // they are its own
+    return store.cardsOfOwner(phoneId);
 }
 
 Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blockId,

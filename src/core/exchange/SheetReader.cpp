@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 qsizetype Worksheet::width() const
 {
@@ -82,35 +83,66 @@ bool looksLikeText(const QString &text)
     });
 }
 
-} // namespace
-
-Result<Worksheet> readCsv(const QByteArray &bytes)
+// The text of the bytes: UTF-16 when a byte-order mark says so (what spreadsheet programs save
+// as "Unicode text"), else UTF-8 with or without its mark, else Latin-1.
+std::optional<QString> csvText(const QByteArray &bytes)
 {
-    QByteArray raw = bytes;
-    if (raw.startsWith("\xEF\xBB\xBF"))
-        raw.remove(0, 3);
+    struct Mark
+    {
+        const char *bytes;
+        QStringDecoder::Encoding encoding;
+    };
+    static const Mark marks[] = {
+        {"\xEF\xBB\xBF", QStringDecoder::Utf8},
+        {"\xFF\xFE", QStringDecoder::Utf16LE},
+        {"\xFE\xFF", QStringDecoder::Utf16BE},
+    };
+    for (const Mark &mark : marks) {
+        if (!bytes.startsWith(mark.bytes))
+            continue;
+        QStringDecoder decoder(mark.encoding);
+        QString text = decoder.decode(bytes.mid(qstrlen(mark.bytes)));
+        if (decoder.hasError())
+            return std::nullopt;
+        return text;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(raw);
+    QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        text = QString::fromLatin1(raw);
-    if (!looksLikeText(text))
-        return Error{QStringLiteral("it is not text: it holds bytes that no text holds.")};
+        return QString::fromLatin1(bytes);
+    return text;
+}
 
-    // The separator: whichever of comma and semicolon the first line uses more, outside
-    // quotes.
-    int commas = 0, semicolons = 0;
+// The separator: whichever of comma, semicolon and tab the first line uses most, outside
+// quotes; a comma when none is used.
+QChar csvSeparator(const QString &text)
+{
+    const QChar candidates[] = {u',', u';', u'\t'};
+    int counts[3] = {0, 0, 0};
     bool quoted = false;
     for (QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
         else if (!quoted && (c == u'\n' || c == u'\r'))
             break;
-        else if (!quoted && c == u',')
-            ++commas;
-        else if (!quoted && c == u';')
-            ++semicolons;
+        for (int i = 0; i < 3; ++i) {
+            if (!quoted && c == candidates[i])
+                ++counts[i];
+        }
     }
-    const QChar separator = semicolons > commas ? u';' : u',';
+    const int most = int(std::max_element(std::begin(counts), std::end(counts)) - counts);
+    return candidates[most];
+}
+
+} // namespace
+
+Result<Worksheet> readCsv(const QByteArray &bytes)
+{
+    const std::optional<QString> decoded = csvText(bytes);
+    if (!decoded || !looksLikeText(*decoded))
+        return Error{QStringLiteral("it is not text: it holds bytes that no text holds.")};
+    const QString &text = *decoded;
+    const QChar separator = csvSeparator(text);
 
     Worksheet sheet;
     QStringList row;

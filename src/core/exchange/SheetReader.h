@@ -41,8 +41,8 @@ struct Worksheet
 
 // Reads the first worksheet of the file, whatever its format: the bare BIFF stream that the
 // program's export writes, a legacy .xls workbook (OLE2 container) as spreadsheet
-// applications save it, an .xlsx workbook, or, for a name ending in .csv, comma- or
-// semicolon-separated text. An error naming the file when it cannot be read as any of these
+// applications save it, an .xlsx workbook, or, for a name ending in .csv, text separated by
+// commas, semicolons or tabs. An error naming the file when it cannot be read as any of these
 // or is too large; no worksheet when it is a workbook without one.
 Result<std::optional<Worksheet>> readFirstWorksheet(const QString &fileName);
 
@@ -60,8 +60,9 @@ Result<std::optional<Worksheet>> readOle2Workbook(const QByteArray &bytes);
 Result<std::optional<Worksheet>> readXlsxWorkbook(const QByteArray &bytes);
 // The XML of one .xlsx worksheet part, with the package's shared strings.
 Result<Worksheet> readXlsxSheet(const QByteArray &xml, const QStringList &sharedStrings);
-// Text: UTF-8 with or without a byte-order mark (text that is not UTF-8 is read as Latin-1);
-// separated by commas, or by semicolons when the first line holds more of them; fields in
+// Text: UTF-8 with or without a byte-order mark (text that is not UTF-8 is read as Latin-1), or
+// UTF-16 with its byte-order mark; separated by commas, semicolons or tabs, whichever the first
+// line holds most (commas when it holds none); fields in
 // double quotes may hold separators, doubled quotes and line breaks. Bytes that are not text
 // (a NUL, control characters other than tab and line ends) are refused.
 Result<Worksheet> readCsv(const QByteArray &bytes);

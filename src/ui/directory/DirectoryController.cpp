@@ -160,12 +160,25 @@ DirectoryController::DirectoryController(DirectoryStore &store, DirectoryView &v
     : QObject(parent), m_store(store), m_view(view)
 {}
 
+bool DirectoryController::takesAwaitingCards(QWidget *window, const NodeRow &row)
+{
+    if (row.type != NodeKind::IndoorPhone)
+        return true;
+    const auto awaiting = cardsAwaitingPhone(m_store, row.Id);
+    if (!awaiting) {
+        prompt().errorReport(window, awaiting.error());
+        return false;
+    }
+    return awaiting->isEmpty() || prompt().question(window, DirectoryTexts::cardsAwaitingQuestion(
+                                                                row.EquipNum, *awaiting));
+}
+
 void DirectoryController::insert1Execute(int kind)
 {
     QWidget *window = m_view.commandWindow();
     const NodeRow parent = m_view.selectedNode();
     const auto row = askNewNode(m_store, window, kind, parent);
-    if (!row)
+    if (!row || !takesAwaitingCards(window, *row))
         return;
     // The program's words, and beneath them why.
     if (Status inserted = m_store.insertNode(*row); !inserted) {
