@@ -239,8 +239,8 @@ private slots:
         CtlRun run = ctl({"add-phone", "00010001", "301", "Dora"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QString("intercomctl: 2 cards stored for room 0301 belong to no indoor "
-                                  "phone: 0000000007, 0000000008. The indoor phone was not added; "
-                                  "--adopt-cards adds it with these cards.\n"));
+                                  "phone: 0000000007, 0000000008. Nothing was changed; "
+                                  "--adopt-cards gives them to it.\n"));
         QVERIFY(!store->nodeById("000100010301")->has_value());
 
         run = ctl({"add-phone", "00010001", "301", "Dora", "--adopt-cards"});
@@ -249,6 +249,24 @@ private slots:
         // Its own cards are no one else's: the next phone needs no word.
         run = ctl({"add-phone", "00010001", "302", "Eve"});
         QCOMPARE(run.exitCode, 0);
+
+        // Renumbering into such a room, or a block into such Ids, is the same.
+        QVERIFY(store->insertCard({"0000000009", "000100010999", "000000000000000000"}).ok());
+        QVERIFY(store->insertCard({"0000000010", "000100090101", "000000000000000000"}).ok());
+        const std::pair<QStringList, QString> renumbers[] = {
+            {{"edit", "000100010302", "--room", "999"}, "room 0999"},
+            {{"edit", "00010002", "--number", "9"}, "the Ids below 00010009"},
+        };
+        for (const auto &[args, place] : renumbers) {
+            const DirectoryTree before = tree();
+            run = ctl(args);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains("stored for " + place + " belongs"), qPrintable(run.err));
+            QCOMPARE(tree(), before);
+            run = ctl(args + QStringList{"--adopt-cards"});
+            QCOMPARE(run.exitCode, 0);
+        }
+        QCOMPARE((*store->cardByNumber("0000000009"))->owner, QString("000100010999"));
     }
 
     // Matrix input lists the rooms it refuses and writes nothing unless told to skip them.

@@ -289,7 +289,8 @@ private slots:
     }
 
     // A card an older directory kept for room 0401 goes to a new phone of that room only on
-    // the user's word: No adds nothing, Yes adds the phone with the card.
+    // the user's word: No adds nothing, Yes adds the phone with the card. (A renumbering into
+    // such an Id asks the same, through the same check.)
     void singleInputAsksForOldCards()
     {
         QVERIFY(store().insertCard({"0000000009", "000100010401", "000000000000000000"}).ok());

@@ -224,6 +224,24 @@ int addBlockCommand(CtlContext &context)
     return inserted(context, store, blockRow(communityId, fields));
 }
 
+// Cards an older directory left for the node's Id go to it only when --adopt-cards says so.
+bool adoptsAwaitingCards(CtlContext &context, const DirectoryStore &store, const NodeRow &node,
+                         const Arguments &args, int &status)
+{
+    const auto awaiting = cardsAwaitingNode(store, node.Id);
+    if (!awaiting) {
+        status = failWith(context, awaiting.error(), ExitCode::Failure);
+        return false;
+    }
+    if (awaiting->isEmpty() || args.switches.contains(AdoptCardsOption))
+        return true;
+    status = failWith(context,
+                      DirectoryTexts::cardsAwaitingRefusal(DirectoryTexts::awaitingPlace(node),
+                                                           *awaiting, AdoptCardsOption),
+                      ExitCode::Failure);
+    return false;
+}
+
 int addPhoneCommand(CtlContext &context)
 {
     int status = ExitCode::Success;
@@ -251,14 +269,8 @@ int addPhoneCommand(CtlContext &context)
     if (!passed(context, checkIndoorPhone(store, block->Id, fields), status))
         return status;
     const NodeRow row = indoorPhoneRow(block->Id, fields);
-    const auto awaiting = cardsAwaitingPhone(store, row.Id);
-    if (!awaiting)
-        return failWith(context, awaiting.error(), ExitCode::Failure);
-    if (!awaiting->isEmpty() && !args->switches.contains(AdoptCardsOption))
-        return failWith(
-            context,
-            DirectoryTexts::cardsAwaitingRefusal(row.EquipNum, *awaiting, AdoptCardsOption),
-            ExitCode::Failure);
+    if (!adoptsAwaitingCards(context, store, row, *args, status))
+        return status;
     return inserted(context, store, row);
 }
 
@@ -282,8 +294,10 @@ int editCommand(CtlContext &context)
         parse(context,
               {QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] "
                               "[--hostname TEXT] [--distributor N] [--port N] [--password NNNN] "
-                              "[--ring N] [--floor N]"),
-               1, valued},
+                              "[--ring N] [--floor N] [--adopt-cards]"),
+               1,
+               valued,
+               {AdoptCardsOption}},
               status);
     if (!parsed)
         return status;
@@ -346,6 +360,8 @@ int editCommand(CtlContext &context)
         return failWith(context, QStringLiteral("%1 is of no known kind").arg(node->Id),
                         ExitCode::BadArguments);
     }
+    if (changed.Id != node->Id && !adoptsAwaitingCards(context, store, changed, args, status))
+        return status;
     // A renumbered community or block takes its subtree and its cards along, all or nothing.
     if (Status saved = store.changeNode(node->Id, changed); !saved) {
         context.out << DirectoryTexts::SaveFail << Qt::endl;

@@ -47,13 +47,15 @@ QString saved(const NodeRow &node);                        // "Block A saved"
 QString deleted(const NodeRow &node, const SubtreeCount &below);
 QString matrixAdded(int count, const NodeRow &block); // "48 indoor phones added to Block A"
 // Cards stored for an indoor phone that no longer exists (left by an older directory), which a
-// new phone of that room would own: "2 cards stored for room 0106 belong to no indoor phone:
-// 0001234567, 0007654321." The question of the single-input dialog, and the refusal of the
-// command line that names its option.
-QString cardsAwaiting(const QString &room, const QList<CardRow> &cards);
-QString cardsAwaitingQuestion(const QString &room, const QList<CardRow> &cards);
-QString cardsAwaitingRefusal(const QString &room, const QList<CardRow> &cards,
+// phone added or renumbered into its Id would own: "2 cards stored for room 0106 belong to no
+// indoor phone: 0001234567, 0007654321." The question of the dialogs (adding a phone, or
+// saving a changed node), and the refusal of the command line that names its option.
+QString cardsAwaiting(const QString &place, const QList<CardRow> &cards);
+QString cardsAwaitingQuestion(const QString &place, const QList<CardRow> &cards, bool adding);
+QString cardsAwaitingRefusal(const QString &place, const QList<CardRow> &cards,
                              const QString &option);
+// Where such cards are: "room 0106" for an indoor phone, "the Ids below 00010009" else.
+QString awaitingPlace(const NodeRow &node);
 // Shown in an empty directory's tree.
 inline const QString EmptyDirectoryHint = QStringLiteral("Right-click here to create a community");
 } // namespace DirectoryTexts

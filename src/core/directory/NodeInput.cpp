@@ -77,7 +77,7 @@ QString goingWith(const SubtreeCount &below)
                               : QStringLiteral(" are deleted with it."));
 }
 
-QString cardsAwaiting(const QString &room, const QList<CardRow> &cards)
+QString cardsAwaiting(const QString &place, const QList<CardRow> &cards)
 {
     // The first numbers name them; a long list would hide the question.
     constexpr int Named = 10;
@@ -86,25 +86,33 @@ QString cardsAwaiting(const QString &room, const QList<CardRow> &cards)
         numbers << card.cardnumber;
     if (cards.size() > Named)
         numbers << QStringLiteral("and %1 more").arg(cards.size() - Named);
-    return QStringLiteral("%1 %2 stored for room %3 %4 to no indoor phone: %5.")
+    return QStringLiteral("%1 %2 stored for %3 %4 to no indoor phone: %5.")
         .arg(cards.size())
-        .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"), room,
+        .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"), place,
              cards.size() == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
              numbers.join(QStringLiteral(", ")));
 }
 
-QString cardsAwaitingQuestion(const QString &room, const QList<CardRow> &cards)
+QString cardsAwaitingQuestion(const QString &place, const QList<CardRow> &cards, bool adding)
 {
-    return cardsAwaiting(room, cards) +
-           QStringLiteral("\nThe new indoor phone would take them. Add it with these cards?");
+    return cardsAwaiting(place, cards) +
+           (adding ? QStringLiteral("\nThe new indoor phone would take them. Add it with these "
+                                    "cards?")
+                   : QStringLiteral("\nThe renumbered phones would take them. Save with these "
+                                    "cards?"));
 }
 
-QString cardsAwaitingRefusal(const QString &room, const QList<CardRow> &cards,
+QString cardsAwaitingRefusal(const QString &place, const QList<CardRow> &cards,
                              const QString &option)
 {
-    return cardsAwaiting(room, cards) +
-           QStringLiteral(" The indoor phone was not added; %1 adds it with these cards.")
-               .arg(option);
+    return cardsAwaiting(place, cards) +
+           QStringLiteral(" Nothing was changed; %1 gives them to it.").arg(option);
+}
+
+QString awaitingPlace(const NodeRow &node)
+{
+    return node.type == NodeKind::IndoorPhone ? QStringLiteral("room ") + node.EquipNum
+                                              : QStringLiteral("the Ids below ") + node.Id;
 }
 
 QString nodeTitle(const NodeRow &node)
@@ -244,14 +252,20 @@ NodeRow indoorPhoneValues(const QString &blockId, const IndoorPhoneFields &field
     return values;
 }
 
-Result<QList<CardRow>> cardsAwaitingPhone(const DirectoryStore &store, const QString &phoneId)
+Result<QList<CardRow>> cardsAwaitingNode(const DirectoryStore &store, const QString &id)
 {
-    const auto phone = store.nodeById(phoneId);
-    if (!phone)
-        return phone.failure();
-    if (phone->has_value())
-        return QList<CardRow>{}; // they are its own
-    return store.cardsOfOwner(phoneId);
+    const auto below = store.cardsBelow(id);
+    if (!below)
+        return below.failure();
+    QList<CardRow> awaiting;
+    for (const CardRow &card : *below) {
+        const auto owner = store.nodeById(card.owner);
+        if (!owner)
+            return owner.failure();
+        if (!owner->has_value())
+            awaiting << card;
+    }
+    return awaiting;
 }
 
 Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blockId,

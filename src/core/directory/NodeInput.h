@@ -93,10 +93,10 @@ Result<Refusal> checkBlock(const DirectoryStore &store, const QString &community
 Result<Refusal> checkIndoorPhone(const DirectoryStore &store, const QString &blockId,
                                  const IndoorPhoneFields &fields, const QString &editedId = {});
 
-// The cards that name phoneId while no indoor phone has it: left by an older directory whose
-// phone went without them. A phone added with that Id would own them, so they are never taken
-// over without a word. Empty when the Id is a stored phone's.
-Result<QList<CardRow>> cardsAwaitingPhone(const DirectoryStore &store, const QString &phoneId);
+// The cards whose owner Id begins with id while no node has that Id: left by an older directory
+// whose phone went without them. A phone added or renumbered into that Id would own them, so
+// they are never taken over without a word.
+Result<QList<CardRow>> cardsAwaitingNode(const DirectoryStore &store, const QString &id);
 
 // The values as the rules read them: the room number as typed.
 NodeRow indoorPhoneValues(const QString &blockId, const IndoorPhoneFields &fields);

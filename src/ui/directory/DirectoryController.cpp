@@ -160,17 +160,16 @@ DirectoryController::DirectoryController(DirectoryStore &store, DirectoryView &v
     : QObject(parent), m_store(store), m_view(view)
 {}
 
-bool DirectoryController::takesAwaitingCards(QWidget *window, const NodeRow &row)
+bool DirectoryController::takesAwaitingCards(QWidget *window, const NodeRow &row, bool adding)
 {
-    if (row.type != NodeKind::IndoorPhone)
-        return true;
-    const auto awaiting = cardsAwaitingPhone(m_store, row.Id);
+    const auto awaiting = cardsAwaitingNode(m_store, row.Id);
     if (!awaiting) {
         prompt().errorReport(window, awaiting.error());
         return false;
     }
-    return awaiting->isEmpty() || prompt().question(window, DirectoryTexts::cardsAwaitingQuestion(
-                                                                row.EquipNum, *awaiting));
+    return awaiting->isEmpty() ||
+           prompt().question(window, DirectoryTexts::cardsAwaitingQuestion(
+                                         DirectoryTexts::awaitingPlace(row), *awaiting, adding));
 }
 
 void DirectoryController::insert1Execute(int kind)
@@ -178,7 +177,7 @@ void DirectoryController::insert1Execute(int kind)
     QWidget *window = m_view.commandWindow();
     const NodeRow parent = m_view.selectedNode();
     const auto row = askNewNode(m_store, window, kind, parent);
-    if (!row || !takesAwaitingCards(window, *row))
+    if (!row || (kind == NodeKind::IndoorPhone && !takesAwaitingCards(window, *row, true)))
         return;
     // The program's words, and beneath them why.
     if (Status inserted = m_store.insertNode(*row); !inserted) {
@@ -235,7 +234,7 @@ void DirectoryController::remendClick()
     QWidget *window = m_view.commandWindow();
     const TMenuTreeItem record = nodeRecord(node);
     const auto changed = askChangedNode(m_store, window, m_view.selectedNode(), record);
-    if (!changed)
+    if (!changed || (changed->Id != record.Id && !takesAwaitingCards(window, *changed, false)))
         return;
     // A renumbered community or block takes its subtree along, all or nothing.
     if (Status saved = m_store.changeNode(record.Id, *changed); !saved) {

@@ -29,9 +29,9 @@ private:
     // Proposes a node of the kind (0 community, 1 block, 2 indoor phone) under the selected node,
     // asks for its values and inserts it, adding it to the tree.
     void insert1Execute(int kind);
-    // A new indoor phone whose room an older directory's cards still name takes them only on
-    // the user's word; anything else needs no word.
-    bool takesAwaitingCards(QWidget *window, const NodeRow &row);
+    // A node added or renumbered into an Id that an older directory's cards still name takes
+    // them only on the user's word.
+    bool takesAwaitingCards(QWidget *window, const NodeRow &row, bool adding);
 
     DirectoryStore &m_store;
     DirectoryView &m_view;
