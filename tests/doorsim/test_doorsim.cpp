@@ -556,6 +556,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 2, Timeout);
     }
 
+    // A line of several door stations, set up as --station CODE:N does: each answers its own
+    // number and gate with its own records; a code no station has gets neither an
+    // acknowledgement nor a reply, and a clear reaches only the door station of its number.
+    void lineOfSeveralDoorStations()
+    {
+        sim.reset();
+        sim = std::make_unique<DoorStationSimulator>();
+        QVERIFY(sim->open().ok());
+        const auto options = parseSimulatorOptions(
+            {"--ack", "--station", "000101:3", "--station", "000102:0", "--station", "000201:12"});
+        QVERIFY2(options.ok(), qPrintable(options.error()));
+        applySimulatorOptions(*sim, *options);
+        link = std::make_unique<SerialLink>(&registry);
+        QVERIFY(link->open(PortSettings{.port = sim->slavePath()}).ok());
+
+        for (const char *code : {"000101", "000102", "000201", "000301", "000103"})
+            send(readTotalRequest(QString::fromLatin1(code)));
+        send("E70003"); // clear the phones of door station 0003: none on the line
+        send("E70002");
+        QTRY_COMPARE_WITH_TIMEOUT(down->payloads.size(), 4, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatorDone(4), Timeout);
+        QStringList totals;
+        for (int i = 0; i < 3; ++i)
+            totals << QString::number(*decodeRecordTotal(toHexText(down->payloads.at(i))));
+        QCOMPARE(totals, (QStringList{"3", "0", "12"}));
+        QCOMPARE(sim->requests().size(), 4);
+        QCOMPARE(acksReceived().size(), 4);
+        QVERIFY(sim->station("000201").phones.isEmpty());
+        QCOMPARE(sim->station("000101").phones.size(), 3);
+        QCOMPARE(sim->stationCodes(), (QStringList{"000101", "000102", "000201"}));
+    }
+
     // The options of doorsim and of --simulate-args, read into a simulator's set-up.
     void simulatorOptions_data()
     {
@@ -570,6 +602,8 @@ private slots:
         QTest::newRow("a value missing") << QStringList{"--busy-ms"} << "--busy-ms";
         QTest::newRow("a word") << QStringList{"fast"} << "unexpected argument fast";
         QTest::newRow("an unknown option") << QStringList{"--speed", "1"} << "--speed";
+        QTest::newRow("a door station's records beyond 640")
+            << QStringList{"--station", "000101:641"} << "--station";
     }
     void simulatorOptions()
     {

@@ -296,6 +296,8 @@ void DoorStationSimulator::handlePayload(const QByteArray &payload)
         return;
     }
 
+    if (!reachesStation(payload))
+        return; // no door station of that number on the line
     m_requests.append(payload);
     const int number = ++m_requestCount;
     emit requestReceived(number, payload);
@@ -415,6 +417,20 @@ QByteArray DoorStationSimulator::answerDirectory(const QByteArray &request)
     default:
         return {};
     }
+}
+
+bool DoorStationSimulator::reachesStation(const QByteArray &request) const
+{
+    if (!m_onlyDeclared)
+        return true;
+    // A directory request names number and gate; the others the number alone.
+    const bool namesGate = byteAt(request, 0) == DoorCode::Directory;
+    const int size = namesGate ? 3 : 2;
+    if (request.size() < 1 + size)
+        return false;
+    const QString addressed = hexText(request, 1, size);
+    return std::any_of(m_stations.keyBegin(), m_stations.keyEnd(),
+                       [&](const QString &code) { return code.startsWith(addressed); });
 }
 
 QStringList DoorStationSimulator::stationsOfNumber(const QString &stationNumber)

@@ -114,8 +114,13 @@ public:
     void setFaults(const SimulatorFaults &faults) { m_faults = faults; }
 
     // Declares a door station (StationCode: door-station number and gate port, 6 digits).
-    // Stations also come into being when they are first addressed.
+    // Stations also come into being when they are first addressed, unless only declared
+    // stations answer.
     void addStation(const QString &stationCode);
+    // Several door stations on one line: a frame reaches only a declared station of its number
+    // (and gate, where it names one); a frame that reaches none gets no acknowledgement and no
+    // reply, as on a line where no such door station is wired.
+    void setOnlyDeclaredStations(bool on) { m_onlyDeclared = on; }
     void setPhones(const QString &stationCode, const QVector<StoredPhone> &phones);
     QStringList stationCodes() const { return m_stations.keys(); }
     DoorStationState station(const QString &stationCode) const
@@ -167,6 +172,8 @@ private:
 
     // The door stations a request that names only the door-station number reaches.
     QStringList stationsOfNumber(const QString &stationNumber);
+    // Whether a declared door station hears the request (always, when any station answers).
+    bool reachesStation(const QByteArray &request) const;
     QByteArray replyNumber(const QByteArray &requestNumber) const;
 
     // Sends a reply, or loses it; at is when the door station is ready to send it (ms of the
@@ -196,6 +203,7 @@ private:
 
     FrameReceiver m_frames;
     bool m_acknowledge = false;
+    bool m_onlyDeclared = false;
     quint16 m_ackCounter = 0;
     SimulatorFaults m_faults;
 

@@ -34,11 +34,22 @@ const std::array<Option, 10> Options{{
      [](SimulatorOptions &o, const QString &v) {
          return wholeNumber(v, 0, 600000, o.delayMs);
      }},
-    {"station", "CODE", "door station (number and gate port, 6 digits) that --records fills",
+    {"station", "CODE[:N]",
+     "door station (number and gate port, 6 digits) that --records fills; CODE:N, given for "
+     "several, puts door stations with N indoor phones each on one line, and only they answer",
      [](SimulatorOptions &o, const QString &v) {
-         if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(v).hasMatch())
+         const auto match =
+             QRegularExpression(QStringLiteral("^([0-9]{6})(?::([0-9]{1,3}))?$")).match(v);
+         if (!match.hasMatch())
              return false;
-         o.stationCode = v;
+         if (match.captured(2).isEmpty()) {
+             o.stationCode = match.captured(1);
+             return true;
+         }
+         int records = 0;
+         if (!wholeNumber(match.captured(2), 0, 640, records))
+             return false;
+         o.line.append({match.captured(1), records});
          return true;
      }},
     {"records", "N", "indoor phones held from the start (0 to 640)",
@@ -146,6 +157,14 @@ void applySimulatorOptions(DoorStationSimulator &simulator, const SimulatorOptio
     faults.busyMs = options.busyMs;
     faults.dropFraction = options.drop;
     faults.dropSeed = options.seed;
+    if (!options.line.isEmpty()) {
+        simulator.setOnlyDeclaredStations(true);
+        for (const auto &[code, records] : options.line) {
+            simulator.addStation(code);
+            simulator.setPhones(code, samplePhones(records));
+        }
+        return;
+    }
     simulator.addStation(options.stationCode);
     if (options.records > 0)
         simulator.setPhones(options.stationCode, samplePhones(options.records));

@@ -15,6 +15,9 @@ struct SimulatorOptions
     int delayMs = 0;
     QString stationCode = QStringLiteral("000101"); // the station --records fills
     int records = 0;
+    // Door stations given with their own records (--station CODE:N, several times): a line of
+    // several door stations, where only those answer.
+    QList<std::pair<QString, int>> line;
     bool verbose = false;
     int baud = 0;
     int busyMs = 0;
