@@ -242,6 +242,42 @@ private slots:
         QVERIFY2(run.err.contains("read the total number fail !"), qPrintable(run.err));
     }
 
+    // Only the door stations on the line answer, each with its total; the rest stay silent.
+    void scanTheLine()
+    {
+        sim->setOnlyDeclaredStations(true);
+        sim->setPhones(Station, {held("Adams", "0101", 1, 1), held("Baker", "0102", 1, 2)});
+        sim->addStation("000302");
+        CtlRun run = ctl({"scan", "--stations", "1-3", "--gates", "1-2"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines(),
+                 (QStringList{"station 1 gate 1: 2 indoor phones",
+                              "station 3 gate 2: 0 indoor phones", "2 door stations answered"}));
+        QCOMPARE(sim->requests().size(), 2);
+
+        // Nothing on the line for station 5, whatever the gate.
+        run = ctl({"scan", "--stations", "5", "--gates", "0-9"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines(), QStringList{"0 door stations answered"});
+    }
+
+    void scanRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("stations backwards") << QStringList{"scan", "--stations", "16-1"};
+        QTest::newRow("station 0") << QStringList{"scan", "--stations", "0-4"};
+        QTest::newRow("gate of two digits") << QStringList{"scan", "--gates", "1-10"};
+        QTest::newRow("no range") << QStringList{"scan", "--gates"};
+        QTest::newRow("a word") << QStringList{"scan", "all"};
+    }
+    void scanRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        const CtlRun run = ctl(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(sim->requests().isEmpty());
+    }
+
     void verifyRefusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");

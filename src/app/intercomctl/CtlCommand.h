@@ -71,3 +71,4 @@ QList<CtlCommand> directoryCommands();
 QList<CtlCommand> transferCommands();
 QList<CtlCommand> exchangeCommands();
 QList<CtlCommand> cardCommands();
+QList<CtlCommand> siteCommands();

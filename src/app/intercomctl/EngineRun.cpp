@@ -220,6 +220,12 @@ int runAllOnLine(CtlContext &context, const QList<LineRun> &runs)
     return worst;
 }
 
+void execInterruptible(QEventLoop &loop, const std::function<void()> &interrupted)
+{
+    const Interruption interruption(interrupted);
+    loop.exec();
+}
+
 bool takePaceOption(QStringList &args, GlobalOptions &options, QString &problem)
 {
     if (args.isEmpty() || args.first() != QStringLiteral("--pace"))

@@ -12,6 +12,7 @@
 #include <optional>
 
 class DirectoryStore;
+class QEventLoop;
 class SerialLink;
 class TransferEngine;
 
@@ -49,6 +50,9 @@ struct LineRun
 // it; a run that is stopped, refused or loses the line ends the command. The exit status is the
 // worst of the runs'.
 int runAllOnLine(CtlContext &context, const QList<LineRun> &runs);
+
+// Runs the loop until it quits; Ctrl+C meanwhile calls interrupted, which should make it quit.
+void execInterruptible(QEventLoop &loop, const std::function<void()> &interrupted);
 
 // Takes "--pace standard|fast" from the front of args into the options; false, with problem
 // set, for another value. Returns whether args began with --pace.

@@ -21,6 +21,7 @@ QList<CtlCommand> allCommands()
     commands += transferCommands();
     commands += exchangeCommands();
     commands += cardCommands();
+    commands += siteCommands();
     return commands;
 }
 
