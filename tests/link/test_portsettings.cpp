@@ -1,5 +1,7 @@
 #include "core/link/PortSettings.h"
 #include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -151,6 +153,53 @@ private slots:
         // With the port: it takes its place too.
         QVERIFY(savePortSettings(ini, settings).ok());
         QCOMPARE(loadPortSettings(ini).port, QString("/dev/pts/9"));
+    }
+
+    // What an earlier version remembered per block moves into the directory once: an entry
+    // for a block without a door station is taken, one for a block that has its own, for no
+    // block or that is no door station is dropped, and the section leaves the file while the
+    // rest of it stays.
+    void rememberedDoorStationsMoveIntoTheDirectory()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("portset.ini");
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[port]\r\nport=COM3\r\n\r\n[doorstations]\r\n00010001=000102\r\n"
+                   "00010002=000301\r\n00010003=000401\r\n000100010101=000501\r\n"
+                   "00019999=000601\r\n00010004=12\r\n\r\n[transfer]\r\nPace=fast\r\n");
+        file.close();
+        DirectoryStore store;
+        QVERIFY(store.open(dir.filePath("indoorphone.mdb")).ok());
+        QVERIFY(
+            store.insertNode({"0001", "0001", 0, "Green", "Green", {}, {}, {}, {}, {}, {}}).ok());
+        for (const char *block : {"00010001", "00010002", "00010003", "00010004"})
+            QVERIFY(
+                store
+                    .insertNode(
+                        {block, QString(block).right(4), 1, "B", "B", {}, {}, {}, {}, "10", "0"})
+                    .ok());
+        QVERIFY(store
+                    .insertNode(
+                        {"000100010101", "0101", 2, "0101", "Ann", "1", "1", "6824", "1", "1", {}})
+                    .ok());
+        QVERIFY(store.setDoorStation("00010003", "0009", "1").ok());
+
+        QVERIFY(moveBlockStationsIntoDirectory(ini, store).ok());
+        const auto stations = store.doorStationsBelow({});
+        QVERIFY(stations.ok());
+        QStringList kept;
+        for (const DoorStationRow &row : stations.value())
+            kept << row.blockId + "=" + row.stationCode();
+        QCOMPARE(kept, (QStringList{"00010001=000102", "00010002=000301", "00010003=000901"}));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("[port]\r\nport=COM3\r\n\r\n[transfer]\r\nPace=fast\r\n"));
+        file.close();
+        // Once: nothing is left to move again.
+        QVERIFY(store.forgetDoorStation("00010001").ok());
+        QVERIFY(moveBlockStationsIntoDirectory(ini, store).ok());
+        QVERIFY(!store.doorStationOf("00010001")->has_value());
     }
 
     void unwritableFileIsReported()

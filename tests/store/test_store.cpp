@@ -484,6 +484,61 @@ private slots:
         QCOMPARE(ids(store().children("0010", NodeKind::IndoorPhone)), QStringList{"001000020101"});
     }
 
+    // A block's door station lives and dies with the block: renumbered with it (or with its
+    // community), deleted with it, so that a new block given the old Id has none.
+    void doorStationsFollowTheirBlocks()
+    {
+        addTwoCommunities();
+        QVERIFY(store().setDoorStation("00010002", "0002", "1").ok());
+        QVERIFY(store().setDoorStation("00100002", "0009", "3").ok());
+        QVERIFY(store()
+                    .recordCheck("00010002", "2026-12-13 05:23:01", "differs (1)",
+                                 "0101  differs  pwd directory=6824 station=1234")
+                    .ok());
+        const DoorStationRow checked{
+            "00010002",    "0002",
+            "1",           "2026-12-13 05:23:01",
+            "differs (1)", "0101  differs  pwd directory=6824 station=1234"};
+        QCOMPARE(store().doorStationOf("00010002").value(), std::optional(checked));
+        QCOMPARE(checked.stationCode(), QString("000201"));
+
+        // The same door station again keeps its last check; another forgets it.
+        QVERIFY(store().setDoorStation("00010002", "0002", "1").ok());
+        QCOMPARE(store().doorStationOf("00010002").value(), std::optional(checked));
+        QVERIFY(store().setDoorStation("00010002", "0003", "1").ok());
+        QCOMPARE(store().doorStationOf("00010002").value()->outcome, QString());
+        QVERIFY(store().setDoorStation("00010002", "0002", "1").ok());
+
+        QVERIFY(store().changeNode("00010002", block("0001", "0005")).ok());
+        QVERIFY(!store().doorStationOf("00010002")->has_value());
+        QCOMPARE(store().doorStationOf("00010005").value()->station, QString("0002"));
+        QVERIFY(store().changeNode("0001", community("0007")).ok());
+        QCOMPARE(store().doorStationOf("00070005").value()->station, QString("0002"));
+        QCOMPARE(store().doorStationsBelow("0010")->size(), 1); // 0010 is not below 0001
+
+        QVERIFY(store().deleteNode("0007").ok());
+        QVERIFY(store().doorStationsBelow("0007")->isEmpty());
+        add(community("0007"));
+        add(block("0007", "0005"));
+        QVERIFY(!store().doorStationOf("00070005")->has_value());
+        QVERIFY(!store().recordCheck("00070005", "2026-12-13 05:23:01", "in step", {}).ok());
+        QVERIFY(store().forgetDoorStation("00100002").ok());
+        QVERIFY(store().doorStationsBelow({})->isEmpty());
+    }
+
+    // A file of the first schema (no door stations) is brought up to date when opened, its
+    // rows untouched.
+    void aFileOfTheFirstSchemaIsMigrated()
+    {
+        add(community("0001"));
+        store().close();
+        execOnFile(m_file, {"DROP TABLE Tstation", "PRAGMA user_version = 1"});
+        QVERIFY(store().open(m_file).ok());
+        QCOMPARE(scalarOnFile(m_file, "PRAGMA user_version").toInt(), 2);
+        QCOMPARE(ids(store().communities()), QStringList{"0001"});
+        QVERIFY(store().doorStationsBelow({})->isEmpty());
+    }
+
     void editingWithoutRenumberingKeepsIds()
     {
         addTwoCommunities();

@@ -5,6 +5,7 @@
 #include "core/common/ProgramFolder.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/store/DirectoryStore.h"
+#include "core/transfer/TransferSettings.h"
 
 #include <QDir>
 
@@ -38,6 +39,10 @@ bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missi
         failWith(context, opened.error(), ExitCode::Failure);
         return false;
     }
+    // What an earlier version remembered is not lost; failing that, the command goes on.
+    const QString settings = ProgramFolder(context.options.home).portSettingsFile();
+    if (Status moved = moveBlockStationsIntoDirectory(settings, store); !moved)
+        context.err << "intercomctl: " << moved.error() << Qt::endl;
     return true;
 }
 

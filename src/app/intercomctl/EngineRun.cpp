@@ -99,7 +99,7 @@ private:
 // Runs what was set up on the engine to its end; see runOnLine.
 // ended tells how the run ended: a run stopped by the user or a lost line ends the command.
 int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run,
-             std::optional<RunEnd> &ended)
+             std::optional<RunEnd> &ended, QString &lastStatus)
 {
     QTextStream &out = context.out;
     const TransferPresenter presenter(engine);
@@ -111,7 +111,10 @@ int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run,
     // A verify's result is its room lines; how it goes is told on standard error.
     QTextStream &progress = run.verify ? context.err : context.out;
     QObject::connect(&presenter, &TransferPresenter::statusTextChanged, &loop,
-                     [&progress](const QString &text) { progress << text << Qt::endl; });
+                     [&progress, &lastStatus](const QString &text) {
+                         progress << text << Qt::endl;
+                         lastStatus = text;
+                     });
     QObject::connect(&engine, &TransferEngine::lineError, &loop,
                      [&context](const QString &text, const QString &reason) {
                          context.err << "intercomctl: " << text << ' ' << reason << Qt::endl;
@@ -185,9 +188,10 @@ int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, c
                      [&log](const TransferLogLine &line) { log.write(line); });
 
     std::optional<RunEnd> end;
-    const int status = runToEnd(context, engine, run, end);
+    QString lastStatus;
+    const int status = runToEnd(context, engine, run, end, lastStatus);
     stopped = end && endsCommand(*end);
-    return run.ended ? run.ended(engine, status) : status;
+    return run.ended ? run.ended(engine, {status, end, lastStatus}) : status;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "core/common/Result.h"
 #include "core/store/NodeRow.h"
+#include "core/transfer/TransferEngine.h"
 
 #include <functional>
 #include <optional>
@@ -14,7 +15,6 @@
 class DirectoryStore;
 class QEventLoop;
 class SerialLink;
-class TransferEngine;
 
 // The port of --port, else of portset.ini, with the file's settings; false when it cannot open.
 bool openLine(CtlContext &context, SerialLink &link);
@@ -32,6 +32,14 @@ std::optional<NodeRow> findNode(CtlContext &context, DirectoryStore &store, cons
 int runOnLine(CtlContext &context, const std::function<Status(TransferEngine &)> &setUp,
               int refusedStatus, bool redown);
 
+// How a run on the line ended.
+struct RunOutcome
+{
+    int status = 0;            // the run's exit status
+    std::optional<RunEnd> end; // none when it never started
+    QString lastStatus;        // the last status text: why a run that stopped stopped
+};
+
 // One run of a command that makes several on one line (a download, then its verify).
 struct LineRun
 {
@@ -41,9 +49,9 @@ struct LineRun
     // A verify run: the status texts go to standard error, and standard output has one line per
     // room with its verdict, then the counts; exit 0 only when every room is the same.
     bool verify = false;
-    // What the command does once the run has ended (a read-back keeps what it read), given the
-    // run's exit status; returns the command's.
-    std::function<int(const TransferEngine &, int status)> ended;
+    // What the command does once the run has ended (a read-back keeps what it read, a verify
+    // keeps how the door station stood), given how it ended; returns the command's status.
+    std::function<int(const TransferEngine &, const RunOutcome &)> ended;
 };
 
 // The runs one after the other on one line, with the pace of --pace, each as runOnLine runs

@@ -1,10 +1,14 @@
-// The door stations of a site: which answer on the line.
+// The door stations of a site: each block's own, kept in the directory, and which answer on
+// the line.
 
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
+#include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
 #include "core/transfer/LineScan.h"
+#include "core/transfer/StationChecks.h"
 
 #include <QEventLoop>
 
@@ -73,11 +77,110 @@ int scanCommand(CtlContext &context)
     return ExitCode::Success;
 }
 
+// The block with this Id; nothing (status 2, message printed) for another kind or no node.
+std::optional<NodeRow> findBlock(CtlContext &context, DirectoryStore &store, const QString &id)
+{
+    const auto node = findNode(context, store, id);
+    if (!node)
+        return std::nullopt;
+    if (node->type != NodeKind::Block) {
+        badArguments(context, QStringLiteral("%1 is not a block").arg(id));
+        return std::nullopt;
+    }
+    return node;
+}
+
+int stationCommand(CtlContext &context)
+{
+    const QString usage =
+        QStringLiteral("\nusage: intercomctl station BLOCKID --station N [--gate G] | --none");
+    QStringList args = context.args;
+    QString blockId, station, gate = QStringLiteral("1");
+    bool none = false, gateGiven = false;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QStringLiteral("--none")) {
+            none = true;
+        } else if (arg == QStringLiteral("--station") || arg == QStringLiteral("--gate")) {
+            if (args.isEmpty())
+                return badArguments(context, QStringLiteral("%1 needs a value").arg(arg) + usage);
+            const bool isStation = arg == QStringLiteral("--station");
+            (isStation ? station : gate) = args.takeFirst();
+            gateGiven = gateGiven || !isStation;
+        } else if (arg.startsWith(QStringLiteral("--")) || !blockId.isEmpty()) {
+            return badArguments(context, QStringLiteral("unknown argument %1").arg(arg) + usage);
+        } else {
+            blockId = arg;
+        }
+    }
+    if (blockId.isEmpty())
+        return badArguments(context, QStringLiteral("a block Id is needed") + usage);
+    if (none == !station.isEmpty() || (none && gateGiven))
+        return badArguments(context,
+                            QStringLiteral("give either --station (and --gate) or --none") + usage);
+    const auto code = none ? Result<QString>(QString()) : makeStationCode(station, gate);
+    if (!code)
+        return badArguments(context, code.error() + usage);
+
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const auto block = findBlock(context, store, blockId);
+    if (!block)
+        return ExitCode::BadArguments;
+    const Status done = none ? store.forgetDoorStation(block->Id)
+                             : store.setDoorStation(block->Id, code->left(4),
+                                                    QString::number(code->mid(4).toInt()));
+    if (!done)
+        return failWith(context, done.error(), ExitCode::Failure);
+    const auto kept = store.doorStationOf(block->Id);
+    if (!kept)
+        return failWith(context, kept.error(), ExitCode::Failure);
+    context.out << StationChecks::blockLine(*block, *kept) << Qt::endl;
+    return ExitCode::Success;
+}
+
+int stationsCommand(CtlContext &context)
+{
+    if (context.args.size() > 1 ||
+        (!context.args.isEmpty() && context.args.first().startsWith(QStringLiteral("--"))))
+        return badArguments(context, QStringLiteral("usage: intercomctl stations [ID]"));
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    const QString id = context.args.value(0);
+    if (!id.isEmpty()) {
+        const auto node = findNode(context, store, id);
+        if (!node)
+            return ExitCode::BadArguments;
+        if (node->type == NodeKind::IndoorPhone)
+            return badArguments(context, QStringLiteral("%1 is an indoor phone").arg(id));
+    }
+    const auto blocks = StationChecks::blocksBelow(store, id);
+    if (!blocks)
+        return failWith(context, blocks.error(), ExitCode::Failure);
+    for (const StationChecks::BlockStation &each : *blocks)
+        context.out << StationChecks::blockLine(each.block, each.station) << '\n';
+    context.out.flush();
+    return ExitCode::Success;
+}
+
 } // namespace
 
 QList<CtlCommand> siteCommands()
 {
     return {
+        {QStringLiteral("station"),
+         QStringLiteral("station BLOCKID --station N [--gate G] | --none\n"
+                        "                       keep (or forget) the door station of a block"),
+         stationCommand},
+        {QStringLiteral("stations"),
+         QStringLiteral("stations [ID]\n"
+                        "                       the blocks below ID (all without one), each with "
+                        "its door\n"
+                        "                       station and how it stood when last verified or "
+                        "synced"),
+         stationsCommand},
         {QStringLiteral("scan"),
          QStringLiteral("scan [--stations FROM-TO] [--gates FROM-TO]\n"
                         "                       ask each door-station code (stations 1-16, gates "

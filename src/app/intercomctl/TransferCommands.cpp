@@ -10,8 +10,10 @@
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 #include "core/transfer/ReadBackKeeping.h"
+#include "core/transfer/StationChecks.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferPresenter.h"
 #include "core/transfer/TransferTexts.h"
 
 #include <optional>
@@ -39,6 +41,8 @@ struct ArgumentRules
     bool redown = false;
     bool verify = false;
     bool keepPartial = false;
+    // The block's remembered door station stands in for --station.
+    bool remembered = false;
 };
 
 std::optional<TransferArguments> parseArguments(CtlContext &context, const ArgumentRules &rules,
@@ -85,6 +89,9 @@ std::optional<TransferArguments> parseArguments(CtlContext &context, const Argum
     if (positional.size() != (rules.nodeId ? 1 : 0))
         return refuse(rules.nodeId ? QStringLiteral("one node Id is needed")
                                    : QStringLiteral("no node Id is taken"));
+    parsed.nodeId = positional.value(0);
+    if (station.isEmpty() && rules.remembered)
+        return parsed; // the block's own, once the directory is open
     if (station.isEmpty())
         return refuse(QStringLiteral("--station is needed"));
     const Result<QString> stationCode = makeStationCode(station, gate);
@@ -114,12 +121,42 @@ bool openTarget(CtlContext &context, DirectoryStore &store, const QString &id, b
     return true;
 }
 
+// The door station of the run: the one given, which the block remembers from now on, else the
+// one it remembers. False, with the message printed, when there is neither.
+bool resolveStation(CtlContext &context, DirectoryStore &store, TransferArguments &args)
+{
+    const QString blockId = NodeId::blockOf(args.nodeId);
+    if (!args.stationCode.isEmpty()) {
+        if (Status kept = store.setDoorStation(blockId, args.stationCode.left(4),
+                                               QString::number(args.stationCode.mid(4).toInt()));
+            !kept)
+            context.err << "intercomctl: " << kept.error() << Qt::endl;
+        return true;
+    }
+    const auto own = store.doorStationOf(blockId);
+    if (!own) {
+        failWith(context, own.error(), ExitCode::Failure);
+        return false;
+    }
+    if (!own->has_value()) {
+        failWith(context,
+                 QStringLiteral("--station is needed: block %1 has no door station (intercomctl "
+                                "station %1 --station N keeps one)")
+                     .arg(blockId),
+                 ExitCode::BadArguments);
+        return false;
+    }
+    args.stationCode = (*own)->stationCode();
+    return true;
+}
+
 // Opens the database and reads the indoor phones of a node as openTarget finds it (nothing,
 // with the message printed, when it cannot).
 std::optional<QList<TIndoorPhoneItem>> openPhones(CtlContext &context, DirectoryStore &store,
-                                                  const QString &id, bool blockOnly)
+                                                  TransferArguments &args, bool blockOnly)
 {
-    if (!openTarget(context, store, id, blockOnly))
+    const QString &id = args.nodeId;
+    if (!openTarget(context, store, id, blockOnly) || !resolveStation(context, store, args))
         return std::nullopt;
     const auto phones = downloadJobs(store, id);
     if (!phones) {
@@ -129,8 +166,10 @@ std::optional<QList<TIndoorPhoneItem>> openPhones(CtlContext &context, Directory
     return *phones;
 }
 
-// The verify run of a block: its indoor phones against the door station's records.
-LineRun verifyRun(const QString &stationCode, const QList<TIndoorPhoneItem> &phones)
+// The verify run of a block: its indoor phones against the door station's records. How the
+// door station stood is kept with it.
+LineRun verifyRun(CtlContext &context, DirectoryStore &store, const QString &blockId,
+                  const QString &stationCode, const QList<TIndoorPhoneItem> &phones)
 {
     LineRun run;
     run.setUp = [stationCode, phones](TransferEngine &engine) {
@@ -138,23 +177,35 @@ LineRun verifyRun(const QString &stationCode, const QList<TIndoorPhoneItem> &pho
     };
     run.refusedStatus = ExitCode::BadArguments;
     run.verify = true;
+    run.ended = [&context, &store, blockId](const TransferEngine &engine, const RunOutcome &ran) {
+        if (!ran.end || *ran.end == RunEnd::Interrupted || *ran.end == RunEnd::LineFailed)
+            return ran.status; // nothing was learnt of the door station
+        const bool read = *ran.end == RunEnd::PassFinished;
+        const QList<RoomVerdict> verdicts = TransferPresenter(engine).verdicts();
+        const Status kept = StationChecks::record(
+            store, blockId,
+            read ? StationChecks::verifyOutcome(verdicts) : StationChecks::failed(ran.lastStatus),
+            read ? StationChecks::differenceLines(verdicts) : QString());
+        if (!kept)
+            context.err << "intercomctl: " << kept.error() << Qt::endl;
+        return ran.status;
+    };
     return run;
 }
 
 int downloadCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args =
-        parseArguments(context,
-                       {QStringLiteral("download ID --station N [--gate G] "
-                                       "[--with-host] [--clear] [--redown] [--verify] "
-                                       "[--pace standard|fast]"),
-                        true, true, true, true, true},
-                       status);
+    auto args = parseArguments(context,
+                               {QStringLiteral("download ID [--station N [--gate G]] "
+                                               "[--with-host] [--clear] [--redown] [--verify] "
+                                               "[--pace standard|fast]"),
+                                true, true, true, true, true, false, true},
+                               status);
     if (!args)
         return status;
     DirectoryStore store;
-    const auto jobs = openPhones(context, store, args->nodeId, false);
+    const auto jobs = openPhones(context, store, *args, false);
     if (!jobs)
         return ExitCode::BadArguments;
     const auto floors = readBlockFloors(store, NodeId::blockOf(args->nodeId));
@@ -173,7 +224,8 @@ int downloadCommand(CtlContext &context)
         const auto phones = downloadJobs(store, NodeId::blockOf(args->nodeId));
         if (!phones)
             return failWith(context, phones.error(), ExitCode::BadArguments);
-        runs << verifyRun(args->stationCode, *phones);
+        runs << verifyRun(context, store, NodeId::blockOf(args->nodeId), args->stationCode,
+                          *phones);
     }
     return runAllOnLine(context, runs);
 }
@@ -181,18 +233,18 @@ int downloadCommand(CtlContext &context)
 int verifyCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parseArguments(
-        context,
-        {QStringLiteral("verify BLOCKID --station N [--gate G] [--redown] [--pace standard|fast]"),
-         true, false, false, true, false},
-        status);
+    auto args = parseArguments(context,
+                               {QStringLiteral("verify BLOCKID [--station N [--gate G]] [--redown] "
+                                               "[--pace standard|fast]"),
+                                true, false, false, true, false, false, true},
+                               status);
     if (!args)
         return status;
     DirectoryStore store;
-    const auto phones = openPhones(context, store, args->nodeId, true);
+    const auto phones = openPhones(context, store, *args, true);
     if (!phones)
         return ExitCode::BadArguments;
-    LineRun run = verifyRun(args->stationCode, *phones);
+    LineRun run = verifyRun(context, store, args->nodeId, args->stationCode, *phones);
     run.redown = args->redown;
     return runAllOnLine(context, {run});
 }
@@ -234,15 +286,16 @@ int keepReadBack(CtlContext &context, DirectoryStore &store, const TransferArgum
 int readCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    ArgumentRules rules{QStringLiteral("read BLOCKID --station N [--gate G] [--clear] "
+    ArgumentRules rules{QStringLiteral("read BLOCKID [--station N [--gate G]] [--clear] "
                                        "[--keep-partial] [--pace standard|fast]"),
                         true, false, true, false};
     rules.keepPartial = true;
-    const auto args = parseArguments(context, rules, status);
+    rules.remembered = true;
+    auto args = parseArguments(context, rules, status);
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openTarget(context, store, args->nodeId, true))
+    if (!openTarget(context, store, args->nodeId, true) || !resolveStation(context, store, *args))
         return ExitCode::BadArguments;
 
     LineRun run;
@@ -252,8 +305,8 @@ int readCommand(CtlContext &context)
     run.refusedStatus = ExitCode::BadArguments;
     // Nothing is written while the run goes on: a run stopped or killed leaves the block as it
     // was.
-    run.ended = [&](const TransferEngine &engine, int ran) {
-        return keepReadBack(context, store, *args, engine, ran);
+    run.ended = [&](const TransferEngine &engine, const RunOutcome &ran) {
+        return keepReadBack(context, store, *args, engine, ran.status);
     };
     return runAllOnLine(context, {run});
 }
@@ -281,19 +334,20 @@ QList<CtlCommand> transferCommands()
     return {
         {QStringLiteral("download"),
          QStringLiteral(
-             "download ID --station N [--gate G] [--with-host] [--clear] [--redown] [--verify]\n"
+             "download ID [--station N [--gate G]] [--with-host] [--clear] [--redown] [--verify]\n"
              "                       download a block's indoor phones, or one phone, into a door "
              "station\n"
-             "                       (--verify: then compare the door station with the block)"),
+             "                       (--verify: then compare the door station with the block);\n"
+             "                       without --station, into the block's own door station"),
          downloadCommand},
         {QStringLiteral("verify"),
-         QStringLiteral("verify BLOCKID --station N [--gate G] [--redown]\n"
+         QStringLiteral("verify BLOCKID [--station N [--gate G]] [--redown]\n"
                         "                       compare a door station's indoor phones with the "
                         "block, room by room;\n"
                         "                       changes nothing"),
          verifyCommand},
         {QStringLiteral("read"),
-         QStringLiteral("read BLOCKID --station N [--gate G] [--clear] [--keep-partial]\n"
+         QStringLiteral("read BLOCKID [--station N [--gate G]] [--clear] [--keep-partial]\n"
                         "                       read a door station's indoor phones into a block "
                         "(kept when the\n"
                         "                       run ends; --keep-partial keeps what a run that did "

@@ -154,6 +154,41 @@ Status savePortSettings(const QString &iniPath, const PortSettings &settings, bo
     return writeIniKeys(iniPath, PortSettingsSection, keysOf(settings, withPort));
 }
 
+Status removeIniSection(const QString &iniPath, const QString &section)
+{
+    QFile existing(iniPath);
+    if (!existing.exists())
+        return Status::success();
+    if (!existing.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("Failed to store settings")};
+    const QString text = QString::fromUtf8(existing.readAll());
+    existing.close();
+    const QString lineEnd =
+        text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QStringList kept;
+    bool inSection = false;
+    for (const QString &line : lines) {
+        if (isSectionLine(line)) {
+            const QString trimmed = line.trimmed();
+            inSection = trimmed.mid(1, trimmed.size() - 2)
+                            .trimmed()
+                            .compare(section, Qt::CaseInsensitive) == 0;
+        }
+        if (!inSection)
+            kept << line;
+    }
+    if (kept.size() == lines.size())
+        return Status::success();
+    QSaveFile file(iniPath);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write((kept.join(lineEnd) + lineEnd).toUtf8()) < 0 || !file.commit())
+        return Error{QStringLiteral("Failed to store settings")};
+    return Status::success();
+}
+
 Status writeIniKeys(const QString &iniPath, const QString &section,
                     const QList<std::pair<QString, QString>> &keys)
 {

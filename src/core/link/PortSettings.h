@@ -49,6 +49,10 @@ QHash<QString, QString> readIniSection(const QString &iniPath, const QString &se
 Status writeIniKeys(const QString &iniPath, const QString &section,
                     const QList<std::pair<QString, QString>> &keys);
 
+// Removes a section with its keys from an INI file, keeping everything else as it is; a file
+// or section that is not there is no failure.
+Status removeIniSection(const QString &iniPath, const QString &section);
+
 // The serial ports the system reports, sorted as text without regard to case.
 QStringList availablePortNames();
 QStringList sortedPortNames(QStringList names);

@@ -35,8 +35,17 @@ const QStringList SchemaStatements = {
                    ") STRICT"),
     // The card manager lists the cards of one phone or of a subtree.
     QStringLiteral("CREATE INDEX TcardOwner ON Tcard(owner)"),
-    QStringLiteral("PRAGMA user_version = %1").arg(DirectoryStore::SchemaVersion),
 };
+
+// Schema 2: the door station of each block. A file of schema 1 is given it when opened.
+const QString StationTable = QStringLiteral("CREATE TABLE IF NOT EXISTS Tstation ("
+                                            "blockId TEXT COLLATE NOCASE PRIMARY KEY, "
+                                            "station TEXT NOT NULL, "
+                                            "gate TEXT NOT NULL, "
+                                            "checkedAt TEXT, "
+                                            "outcome TEXT, "
+                                            "differences TEXT"
+                                            ") STRICT");
 
 const QStringList TusersColumns = {
     QStringLiteral("Id"),      QStringLiteral("EquipNum"), QStringLiteral("type"),
@@ -45,6 +54,11 @@ const QStringList TusersColumns = {
     QStringLiteral("upfloor"), QStringLiteral("downfloor")};
 const QStringList TcardColumns = {QStringLiteral("cardnumber"), QStringLiteral("owner"),
                                   QStringLiteral("lift")};
+const QStringList TstationColumns = {QStringLiteral("blockId"), QStringLiteral("station"),
+                                     QStringLiteral("gate"),    QStringLiteral("checkedAt"),
+                                     QStringLiteral("outcome"), QStringLiteral("differences")};
+const QString SelectStation =
+    QStringLiteral("SELECT blockId, station, gate, checkedAt, outcome, differences FROM Tstation ");
 
 // Named columns rather than *, so that a file whose table lists them in another order reads
 // the same.
@@ -128,6 +142,12 @@ CardRow cardFrom(const QSqlQuery &query)
     return {text(query, 0), text(query, 1), text(query, 2)};
 }
 
+DoorStationRow stationFrom(const QSqlQuery &query)
+{
+    return {text(query, 0), text(query, 1), text(query, 2),
+            text(query, 3), text(query, 4), text(query, 5)};
+}
+
 // Numeric columns are bound as the text given; a null text binds SQL NULL.
 QVariant bindText(const QString &text)
 {
@@ -180,6 +200,8 @@ Status DirectoryStore::open(const QString &file)
     }
 
     Status ready = exists ? checkSchema() : createSchema();
+    if (ready)
+        ready = migrate();
     if (!ready) {
         close();
         // A file we just made and could not finish would be refused at the next start.
@@ -192,7 +214,10 @@ Status DirectoryStore::open(const QString &file)
 Status DirectoryStore::createSchema()
 {
     Status made = inTransaction([this]() -> Status {
-        for (const QString &statement : SchemaStatements) {
+        for (const QString &statement :
+             SchemaStatements +
+                 QStringList{StationTable, QStringLiteral("PRAGMA user_version = %1")
+                                               .arg(DirectoryStore::SchemaVersion)}) {
             if (auto done = run(statement); !done)
                 return done.failure();
         }
@@ -202,6 +227,29 @@ Status DirectoryStore::createSchema()
         return Error{QStringLiteral("Cannot create the directory database %1: %2")
                          .arg(QDir::toNativeSeparators(m_file), made.error())};
     return made;
+}
+
+Status DirectoryStore::migrate()
+{
+    auto version = run(QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return version.failure();
+    const int found = version.value().next() ? version->value(0).toInt() : 0;
+    if (found >= SchemaVersion)
+        return Status::success();
+    const Status migrated = inTransaction([this]() -> Status {
+        for (const QString &statement :
+             {StationTable,
+              QStringLiteral("PRAGMA user_version = %1").arg(DirectoryStore::SchemaVersion)}) {
+            if (auto done = run(statement); !done)
+                return done.failure();
+        }
+        return Status::success();
+    });
+    if (!migrated)
+        return Error{QStringLiteral("Cannot bring the directory database %1 up to date: %2")
+                         .arg(QDir::toNativeSeparators(m_file), migrated.error())};
+    return migrated;
 }
 
 Status DirectoryStore::checkSchema()
@@ -606,6 +654,15 @@ Status DirectoryStore::changeNode(const QString &oldId, const NodeRow &node)
                       {node.Id, keepFrom, startsWith(oldId)});
         if (!cards)
             return cards.failure();
+        // A block's door station goes with it, so that it is never offered to another block.
+        if (node.type != NodeKind::IndoorPhone) {
+            auto stations = run(QStringLiteral("UPDATE Tstation SET blockId = ? || "
+                                               "substr(blockId, ?) WHERE blockId LIKE ?") +
+                                    LikeEscape,
+                                {node.Id, keepFrom, startsWith(oldId)});
+            if (!stations)
+                return stations.failure();
+        }
         return Status::success();
     });
 }
@@ -651,6 +708,11 @@ Result<SubtreeCount> DirectoryStore::deleteNode(const QString &id)
                          {startsWith(id)});
         if (!cards)
             return cards.failure();
+        auto stations =
+            run(QStringLiteral("DELETE FROM Tstation WHERE blockId LIKE ?") + LikeEscape,
+                {startsWith(id)});
+        if (!stations)
+            return stations.failure();
         auto nodes = run(QStringLiteral("DELETE FROM Tusers WHERE Id LIKE ?") + LikeEscape,
                          {startsWith(id)});
         return nodes ? Status::success() : Status(nodes.failure());
@@ -834,4 +896,71 @@ Status DirectoryStore::deleteCard(const QString &cardNumber)
 {
     auto done = run(QStringLiteral("DELETE FROM Tcard WHERE cardnumber = ?"), {cardNumber});
     return done ? Status::success() : Status(done.failure());
+}
+
+// --- Door stations (Tstation) ---
+
+Result<std::optional<DoorStationRow>> DirectoryStore::doorStationOf(const QString &blockId) const
+{
+    auto query = run(SelectStation + QStringLiteral("WHERE blockId = ?"), {blockId});
+    if (!query)
+        return query.failure();
+    if (!query.value().next()) {
+        if (query->lastError().isValid())
+            return Error{engineMessage(query->lastError())};
+        return std::optional<DoorStationRow>();
+    }
+    return std::optional<DoorStationRow>(stationFrom(*query));
+}
+
+Result<QList<DoorStationRow>> DirectoryStore::doorStationsBelow(const QString &nodeId) const
+{
+    auto query = run(SelectStation + QStringLiteral("WHERE blockId LIKE ?") + LikeEscape +
+                         QStringLiteral(" ORDER BY blockId"),
+                     {startsWith(nodeId)});
+    if (!query)
+        return query.failure();
+    QList<DoorStationRow> rows;
+    while (query.value().next())
+        rows << stationFrom(*query);
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return rows;
+}
+
+Status DirectoryStore::setDoorStation(const QString &blockId, const QString &station,
+                                      const QString &gate)
+{
+    // Another door station has not been checked yet: what was found of the old one goes.
+    auto done = run(
+        QStringLiteral("INSERT INTO Tstation (blockId, station, gate) VALUES (?, ?, ?) "
+                       "ON CONFLICT(blockId) DO UPDATE SET station = excluded.station, "
+                       "gate = excluded.gate, "
+                       "checkedAt = CASE WHEN station = excluded.station AND gate = "
+                       "excluded.gate THEN checkedAt END, "
+                       "outcome = CASE WHEN station = excluded.station AND gate = excluded.gate "
+                       "THEN outcome END, "
+                       "differences = CASE WHEN station = excluded.station AND gate = "
+                       "excluded.gate THEN differences END"),
+        {blockId, station, gate});
+    return done ? Status::success() : Status(done.failure());
+}
+
+Status DirectoryStore::forgetDoorStation(const QString &blockId)
+{
+    auto done = run(QStringLiteral("DELETE FROM Tstation WHERE blockId = ?"), {blockId});
+    return done ? Status::success() : Status(done.failure());
+}
+
+Status DirectoryStore::recordCheck(const QString &blockId, const QString &checkedAt,
+                                   const QString &outcome, const QString &differences)
+{
+    auto done = run(QStringLiteral("UPDATE Tstation SET checkedAt = ?, outcome = ?, "
+                                   "differences = ? WHERE blockId = ?"),
+                    {checkedAt, outcome, differences, blockId});
+    if (!done)
+        return done.failure();
+    if (done->numRowsAffected() == 0)
+        return Error{QStringLiteral("Block %1 has no door station.").arg(blockId)};
+    return Status::success();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The directory database: one SQLite file holding the tables Tusers and Tcard, and every
-// statement that the program issues against them.
+// The directory database: one SQLite file holding the tables Tusers, Tcard and Tstation, and
+// every statement that the program issues against them.
 
 #include "core/common/Result.h"
 #include "core/store/NodeRow.h"
@@ -24,16 +24,18 @@ class DirectoryStore
 {
 public:
     // Written to PRAGMA user_version when a file is created; lets later versions migrate.
-    static constexpr int SchemaVersion = 1;
+    // 1: Tusers and Tcard; 2: Tstation, the door station of each block.
+    static constexpr int SchemaVersion = 2;
 
     DirectoryStore();
     ~DirectoryStore();
     DirectoryStore(const DirectoryStore &) = delete;
     DirectoryStore &operator=(const DirectoryStore &) = delete;
 
-    // Opens the file, creating its folder and the file with the two tables when it does not
-    // exist. A file that is not a directory database is refused and left untouched; the error
-    // names the file. On failure the store stays closed.
+    // Opens the file, creating its folder and the file with its tables when it does not
+    // exist; a file of an older schema is brought up to date (the tables it lacks are made).
+    // A file that is not a directory database is refused and left untouched; the error names
+    // the file. On failure the store stays closed.
     Status open(const QString &file);
     void close();
     bool isOpen() const;
@@ -141,6 +143,19 @@ public:
     Status updateCard(const CardRow &card);
     Status deleteCard(const QString &cardNumber);
 
+    // --- Door stations of blocks (Tstation) ---
+
+    Result<std::optional<DoorStationRow>> doorStationOf(const QString &blockId) const;
+    // The door stations of the blocks below the node (all without one), in block Id order.
+    Result<QList<DoorStationRow>> doorStationsBelow(const QString &nodeId) const;
+    // Remembers the block's door station; another one than before forgets the last check.
+    Status setDoorStation(const QString &blockId, const QString &station, const QString &gate);
+    Status forgetDoorStation(const QString &blockId);
+    // Keeps how the block's door station stood when last verified or synced; fails when the
+    // block has no door station.
+    Status recordCheck(const QString &blockId, const QString &checkedAt, const QString &outcome,
+                       const QString &differences);
+
 private:
     Result<QSqlQuery> run(const QString &statement, const QVariantList &values = {}) const;
     Result<QList<NodeRow>> nodeRows(const QString &statement, const QVariantList &values) const;
@@ -150,6 +165,7 @@ private:
     Result<DistributorPort> firstFreePort(const QString &blockId) const;
     Status createSchema();
     Status checkSchema();
+    Status migrate();
 
     QString m_connectionName;
     QString m_file;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The values kept in the directory's two tables, Tusers and Tcard, and the tree they form.
+// The values kept in the directory's tables (Tusers, Tcard, Tstation) and the tree they form.
 
 #include <QList>
 #include <QString>
@@ -44,6 +44,23 @@ struct NodeRow
     QString downfloor; // block: floors below ground
 
     bool operator==(const NodeRow &) const = default;
+};
+
+// One row of Tstation: the door station of a block, and how it stood when last compared with
+// the block (a verify or a sync).
+struct DoorStationRow
+{
+    QString blockId;
+    QString station;     // door-station number, four digits
+    QString gate;        // gate port, one digit
+    QString checkedAt;   // when last verified or synced, local time "yyyy-MM-dd HH:mm:ss"; empty
+                         // when never
+    QString outcome;     // "in step", "updated (3 differed)", "differs (3)", "failed: ..."
+    QString differences; // what that check found different, one room per line
+
+    // The StationCode of its runs: number and gate port, six digits ("000101").
+    QString stationCode() const { return station + QStringLiteral("0") + gate; }
+    bool operator==(const DoorStationRow &) const = default;
 };
 
 // One row of Tcard.

@@ -1,6 +1,7 @@
 #include "core/transfer/TransferSettings.h"
 
 #include "core/link/PortSettings.h"
+#include "core/store/DirectoryStore.h"
 
 #include <QRegularExpression>
 
@@ -21,14 +22,34 @@ bool saveChosenPace(const QString &iniPath, PaceMode mode)
     return bool(writeIniKeys(iniPath, PaceSection, {{PaceKey, paceModeName(mode)}}));
 }
 
-QString loadBlockStation(const QString &iniPath, const QString &blockId)
+Status moveBlockStationsIntoDirectory(const QString &iniPath, DirectoryStore &store)
 {
+    const QHash<QString, QString> remembered = readIniSection(iniPath, StationSection);
+    if (remembered.isEmpty())
+        return removeIniSection(iniPath, StationSection); // an empty section, if any
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
-    const QString code = readIniSection(iniPath, StationSection).value(blockId.toLower());
-    return sixDigits.match(code).hasMatch() ? code : QString();
-}
-
-bool saveBlockStation(const QString &iniPath, const QString &blockId, const QString &stationCode)
-{
-    return bool(writeIniKeys(iniPath, StationSection, {{blockId, stationCode}}));
+    const Status moved = store.inTransaction([&]() -> Status {
+        for (auto entry = remembered.cbegin(); entry != remembered.cend(); ++entry) {
+            const QString &code = entry.value();
+            const auto block = store.nodeById(entry.key());
+            if (!block)
+                return block.failure();
+            if (!sixDigits.match(code).hasMatch() || !block->has_value() ||
+                (*block)->type != NodeKind::Block)
+                continue;
+            const auto own = store.doorStationOf((*block)->Id);
+            if (!own)
+                return own.failure();
+            if (own->has_value())
+                continue;
+            if (Status set = store.setDoorStation((*block)->Id, code.left(4),
+                                                  QString::number(code.mid(4).toInt()));
+                !set)
+                return set;
+        }
+        return Status::success();
+    });
+    if (!moved)
+        return moved;
+    return removeIniSection(iniPath, StationSection);
 }

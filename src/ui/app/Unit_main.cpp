@@ -5,6 +5,7 @@
 
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
+#include "core/transfer/TransferSettings.h"
 
 #include "ui/app/AppContext.h"
 #include "ui/app/Unit_about.h"
@@ -293,8 +294,13 @@ void Tfrm_main::FormCreate()
     }
     // Without a database the window still comes up, with an empty tree.
     const Status opened = m_store.open(database);
-    if (!opened)
+    if (!opened) {
         prompt().errorReport(this, opened.error());
+        return;
+    }
+    // The door stations an earlier version remembered per block move into the directory.
+    if (Status moved = moveBlockStationsIntoDirectory(m_folder.portSettingsFile(), m_store); !moved)
+        prompt().errorReport(this, moved.error());
 }
 
 void Tfrm_main::showEvent(QShowEvent *event)

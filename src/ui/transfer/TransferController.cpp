@@ -7,6 +7,7 @@
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
 #include "core/transfer/ReadBackKeeping.h"
+#include "core/transfer/StationChecks.h"
 #include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
@@ -61,12 +62,17 @@ QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
 // asks for was not confirmed. The pace and, per block, the door station are offered again next
 // time.
 std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine &line,
-                                            const DoorStationAsk &ask)
+                                            DirectoryStore &store, const DoorStationAsk &ask)
 {
     Tfrm_Selzjbh frm_Selzjbh(ask.variant, window, chosenPace(line));
-    const QString remembered = ask.blockId.isEmpty() || line.settingsFile.isEmpty()
-                                   ? QString()
-                                   : loadBlockStation(line.settingsFile, ask.blockId);
+    QString remembered;
+    if (!ask.blockId.isEmpty()) {
+        const auto own = store.doorStationOf(ask.blockId);
+        if (!own)
+            prompt().errorReport(window, own.error());
+        else if (own->has_value())
+            remembered = (*own)->stationCode();
+    }
     if (const QString preset = ask.presetStation.isEmpty() ? remembered : ask.presetStation;
         !preset.isEmpty())
         frm_Selzjbh.presetStation(preset);
@@ -78,8 +84,12 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
     const SelzjbhChoice choice = frm_Selzjbh.choice();
     if (ask.variant != Tfrm_Selzjbh::Clear)
         rememberPace(line, choice.pace);
-    if (!ask.blockId.isEmpty() && !line.settingsFile.isEmpty() && remembered != choice.stationCode)
-        (void)saveBlockStation(line.settingsFile, ask.blockId, choice.stationCode);
+    if (!ask.blockId.isEmpty() && remembered != choice.stationCode) {
+        if (Status kept = store.setDoorStation(ask.blockId, choice.stationCode.left(4),
+                                               QString::number(choice.stationCode.mid(4).toInt()));
+            !kept)
+            prompt().errorReport(window, kept.error());
+    }
     if (const QString question =
             clearQuestion(ask.variant, choice.stationCode, ask.blockName, ask.blockHolds);
         choice.clearOldData && !question.isEmpty() && !prompt().question(window, question))
@@ -122,7 +132,7 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     // Clearing a door station before sending one indoor phone would wipe all the others.
     const bool onePhone = NodeId::kindOf(nodeId) == NodeKind::IndoorPhone;
     const QString blockId = NodeId::blockOf(nodeId);
-    const auto choice = askDoorStation(window, m_line,
+    const auto choice = askDoorStation(window, m_line, m_store,
                                        {.variant = Tfrm_Selzjbh::Down,
                                         .blockId = blockId,
                                         .presetStation = presetStation,
@@ -173,7 +183,7 @@ void TransferController::tbtn_readClick()
     }
     const QString holds = below->isEmpty() ? QStringLiteral("no indoor phones")
                                            : DirectoryTexts::countsInWords(*below);
-    const auto choice = askDoorStation(window, m_line,
+    const auto choice = askDoorStation(window, m_line, m_store,
                                        {.variant = Tfrm_Selzjbh::Read,
                                         .blockId = blockId,
                                         .blockName = m_view.selectedNode().cn_name,
@@ -235,8 +245,8 @@ void TransferController::tbtn_verifyClick()
     if (!block)
         return;
     const QString blockId = *block;
-    const auto choice =
-        askDoorStation(window, m_line, {.variant = Tfrm_Selzjbh::Verify, .blockId = blockId});
+    const auto choice = askDoorStation(window, m_line, m_store,
+                                       {.variant = Tfrm_Selzjbh::Verify, .blockId = blockId});
     if (!choice)
         return;
     const auto phones = downloadJobs(m_store, blockId);
@@ -254,10 +264,27 @@ void TransferController::tbtn_verifyClick()
             prompt().message(window, set.error());
             return;
         }
+        // How the door station stood is kept with it: the last status says why a run failed.
+        std::optional<RunEnd> ended;
+        QString lastStatus;
+        connect(&frm_down.engine(), &TransferEngine::runEnded, this,
+                [&ended](RunEnd end) { ended = end; });
+        connect(&frm_down.engine(), &TransferEngine::statusTextChanged, this,
+                [&lastStatus](const QString &text) { lastStatus = text; });
         stopClearRun();
         frm_down.exec();
         downloadAsked = frm_down.downloadAsked();
-        withHostInfo = downloadNeedsHostInfo(frm_down.presenter().verdicts());
+        const QList<RoomVerdict> verdicts = frm_down.presenter().verdicts();
+        withHostInfo = downloadNeedsHostInfo(verdicts);
+        if (ended) {
+            const bool read = *ended == RunEnd::PassFinished;
+            const Status kept = StationChecks::record(
+                m_store, blockId,
+                read ? StationChecks::verifyOutcome(verdicts) : StationChecks::failed(lastStatus),
+                read ? StationChecks::differenceLines(verdicts) : QString());
+            if (!kept)
+                prompt().errorReport(window, kept.error());
+        }
     }
     // The usual Down of the block, to the door station just verified; host names go along when
     // the door station lacks them.
@@ -283,7 +310,7 @@ TransferEngine &TransferController::makeClearRun()
 
 void TransferController::tbtn_ClearClick()
 {
-    const auto choice = askDoorStation(m_view.commandWindow(), m_line,
+    const auto choice = askDoorStation(m_view.commandWindow(), m_line, m_store,
                                        {.variant = Tfrm_Selzjbh::Clear, .clearTicked = false});
     if (!choice)
         return;
