@@ -291,6 +291,8 @@ private slots:
         QVERIFY2(missing.err.contains(QDir::toNativeSeparators(safety)), qPrintable(missing.err));
         QCOMPARE(runIntercomctl({"--home", home.path(), "restore", safety}).exitCode, 0);
         QVERIFY(tree().contains("Dale"));
+        // No empty directory was made in its place first, to be kept as a copy.
+        QCOMPARE(runIntercomctl({"--home", home.path(), "backups"}).lines(), listed);
     }
 
     // The restore checks the backup whole before it replaces anything, and lists what a door

@@ -7,6 +7,7 @@
 #include "core/store/DirectoryStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 int badArguments(CtlContext &context, const QString &message)
 {
@@ -34,6 +35,8 @@ bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missi
                  ExitCode::Failure);
         return false;
     }
+    if (missing == MissingDatabase::LeaveClosed && !QFileInfo::exists(database))
+        return true;
     if (Status opened = store.open(database); !opened) {
         failWith(context, opened.error(), ExitCode::Failure);
         return false;

@@ -244,7 +244,8 @@ int restoreCommand(CtlContext &context)
     if (!backup)
         return ExitCode::BadArguments;
     DirectoryStore store;
-    if (!openStore(context, store, MissingDatabase::Create))
+    // A missing database is not made empty first: there is nothing to keep of it.
+    if (!openStore(context, store, MissingDatabase::LeaveClosed))
         return ExitCode::Failure;
     // The backup is checked whole before the database is touched: what its directory holds
     // that a door station refuses is listed as check lists it, line by line as found. The
