@@ -95,10 +95,11 @@ void removePartials(const QDir &folder, const std::function<bool(const QString &
             name.endsWith(JournalSuffix) ? name.chopped(JournalSuffix.size()) : name;
         if (!ownName(partial.chopped(PartialSuffix.size())))
             continue;
+        // Only a regular file is opened to ask: a pipe could block.
         const QString path = folder.filePath(partial);
-        if (QFileInfo::exists(path) && beingWritten(path))
+        if (QFileInfo(path).isFile() && beingWritten(path))
             continue;
-        QFile::remove(folder.filePath(name));
+        removeWithJournal(path);
     }
 }
 
