@@ -8,12 +8,19 @@
 
 namespace {
 
-QStringList linesOf(const DirectoryAudit &audit)
+// The check's outcome and the lines its sink was handed, in the order handed.
+struct Checked
+{
+    Result<DirectoryAudit> audit;
+    QStringList lines;
+};
+
+Checked check(const DirectoryStore &store, const QString &underId = {})
 {
     QStringList lines;
-    for (const Violation &violation : audit.violations)
-        lines << violation.line();
-    return lines;
+    auto audit = auditDirectory(
+        store, underId, [&lines](const Violation &violation) { lines << violation.line(); });
+    return {std::move(audit), lines};
 }
 
 } // namespace
@@ -26,10 +33,10 @@ private slots:
     void soundDirectoryHasNoProblems()
     {
         CoreFixture f;
-        const auto audit = auditDirectory(f.store);
-        QVERIFY2(audit.ok(), qPrintable(audit.error()));
-        QCOMPARE(linesOf(*audit), QStringList());
-        QCOMPARE(audit->summary(), QString("%1 nodes checked, 0 problems").arg(86));
+        const Checked checked = check(f.store);
+        QVERIFY2(checked.audit.ok(), qPrintable(checked.audit.error()));
+        QCOMPARE(checked.lines, QStringList());
+        QCOMPARE(checked.audit->summary(), QString("%1 nodes checked, 0 problems").arg(86));
     }
 
     void oldDirectoryListsEveryProblem()
@@ -39,18 +46,55 @@ private slots:
         writeOldDirectory(file);
         DirectoryStore store;
         QVERIFY(store.open(file).ok());
-        const auto audit = auditDirectory(store);
-        QVERIFY2(audit.ok(), qPrintable(audit.error()));
-        QCOMPARE(linesOf(*audit), OldDirectoryProblems);
-        QCOMPARE(audit->summary(), QString("12 nodes checked, 18 problems"));
+        const Checked all = check(store);
+        QVERIFY2(all.audit.ok(), qPrintable(all.audit.error()));
+        QCOMPARE(all.lines, OldDirectoryProblems);
+        QCOMPARE(all.audit->summary(), QString("12 nodes checked, 18 problems"));
 
         // Below one block: its rows and its phones' cards, checked against the whole block.
-        const auto blockA = auditDirectory(store, "00010001");
-        QCOMPARE(blockA->nodesChecked, 7);
-        QCOMPARE(linesOf(*blockA).size(), 14);
-        QCOMPARE(linesOf(*blockA).first(), OldDirectoryProblems.first());
-        const auto adams = auditDirectory(store, "000100010102");
-        QCOMPARE(linesOf(*adams), OldDirectoryProblems.mid(1, 2));
+        const Checked blockA = check(store, "00010001");
+        QCOMPARE(blockA.audit->nodesChecked, 7);
+        QCOMPARE(blockA.audit->problems, 14);
+        QCOMPARE(blockA.lines.size(), 14);
+        QCOMPARE(blockA.lines.first(), OldDirectoryProblems.first());
+        QCOMPARE(check(store, "000100010102").lines, OldDirectoryProblems.mid(1, 2));
+
+        // A window shows the first lines and how many more.
+        AuditExcerpt excerpt(2);
+        QVERIFY(auditDirectory(store, {}, excerpt.sink()).ok());
+        QCOMPARE(excerpt.report(*all.audit),
+                 "The directory holds 18 problems that a door station would refuse (12 nodes "
+                 "checked):\n" +
+                     OldDirectoryProblems.mid(0, 2).join(u'\n') +
+                     "\n... and 16 more; \"intercomctl check\" lists them all.");
+    }
+
+    // The check holds one block at a time: each block's phones are counted against their own
+    // block only, and a phone after them whose block is missing is reported as such.
+    void blocksAreCheckedOneAfterAnother()
+    {
+        QTemporaryDir dir;
+        DirectoryStore store;
+        QVERIFY(store.open(dir.filePath("full.mdb")).ok());
+        QVERIFY(store.insertNode(coreNode("0001", NodeKind::Community, "Green Park")).ok());
+        for (const QString block : {"00010001", "00010002"}) {
+            QVERIFY(store.insertNode(coreNode(block, NodeKind::Block, block)).ok());
+            for (int i = 0; i < 251; ++i)
+                QVERIFY(store
+                            .insertNode(
+                                coreNode(block + QString::number(1000 + i), NodeKind::IndoorPhone,
+                                         QChar(u'A' + i % 20) + QString::number(i),
+                                         QString::number(1 + i / 4), QString::number(1 + i % 4)))
+                            .ok());
+        }
+        QVERIFY(store.insertNode(coreNode("000100030101", NodeKind::IndoorPhone, "Wes")).ok());
+        const Checked checked = check(store);
+        QCOMPARE(checked.lines,
+                 (QStringList{"000100011250  phones  251  a block holds at most 250 indoor phones",
+                              "000100021250  phones  251  a block holds at most 250 indoor phones",
+                              "000100030101  Id  000100030101  lies under no block: there is no "
+                              "block 00010003"}));
+        QCOMPARE(checked.audit->summary(), QString("506 nodes checked, 3 problems"));
     }
 
     // What matrix input once made: 302 phones in a block, 78 host names with the initial A.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace DatabaseBackup;
 
 namespace {
@@ -60,6 +62,55 @@ void writeFile(const QString &file, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Runs statements on a file through a connection of its own; false when one fails.
+bool execute(const QString &file, const QStringList &statements)
+{
+    bool done = true;
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(file);
+        done = db.open();
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            done = done && query.exec(statement);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return done;
+}
+
+QString journalMode(const QString &file)
+{
+    QString mode;
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "mode");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec("PRAGMA journal_mode") && query.next())
+                mode = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mode");
+    return mode;
+}
+
+QStringList namesOf(const QList<AutoBackups::AutoBackup> &copies)
+{
+    QStringList names;
+    for (const AutoBackups::AutoBackup &copy : copies)
+        names << QFileInfo(copy.file).fileName();
+    return names;
+}
+
+bool hasFts5()
+{
+    QTemporaryDir dir;
+    return execute(dir.filePath("probe.db"), {"CREATE VIRTUAL TABLE t USING fts5(x)"});
+}
+
 } // namespace
 
 class TestExchangeBackup : public QObject
@@ -86,7 +137,10 @@ private slots:
     void automaticBackupsKeepTheNewest()
     {
         const QDateTime start(QDate(2026, 12, 13), QTime(5, 0, 0));
+        // Each copy of another content: an unchanged directory is not kept twice.
         auto keep = [&](int second, const QString &spare = {}) {
+            if (!store.insertNode(community(QString::asprintf("%04d", second + 2), "More")))
+                return QString();
             const auto kept = AutoBackups::keepBefore(database, AutoBackups::Command::Import,
                                                       start.addSecs(second), spare);
             return kept ? *kept : QString();
@@ -227,35 +281,69 @@ private slots:
         QVERIFY(name.ok());
         QVERIFY(store.insertNode(community("0002", "Added Later")).ok());
 
-        auto safety = restoreDatabase(store, database, folder + "/" + *name,
-                                      QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)));
-        QVERIFY2(safety.ok(), qPrintable(safety.error()));
+        auto restored = restoreDatabase(store, database, folder + "/" + *name,
+                                        QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)));
+        QVERIFY2(restored.ok(), qPrintable(restored.error()));
         QVERIFY(store.isOpen());
         QCOMPARE(store.communities()->size(), 1);
-        QCOMPARE(QFileInfo(*safety).fileName(),
-                 QString("indoorphone-before-recover-20100102-030405.mdb"));
-        QCOMPARE(QFileInfo(*safety).absolutePath(), QFileInfo(database).absolutePath());
-        QCOMPARE(communityNames(*safety), (QStringList{"Green Park", "Added Later"}));
+        // The directory replaced is the automatic backup before restore.
+        const QString safety = restored->safetyCopy;
+        QCOMPARE(namesOf(AutoBackups::list(database)),
+                 QStringList{"20100102-030405-000-restore.mdb"});
+        QCOMPARE(AutoBackups::list(database).first().file, safety);
+        QCOMPARE(communityNames(safety), (QStringList{"Green Park", "Added Later"}));
+        QCOMPARE(restored->audit.summary(), QString("1 nodes checked, 0 problems"));
         // Nothing else is left in the database folder.
-        QCOMPARE(
-            QFileInfo(database).dir().entryList(QDir::Files),
-            (QStringList{"indoorphone-before-recover-20100102-030405.mdb", "indoorphone.mdb"}));
+        QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), QStringList{"indoorphone.mdb"});
     }
 
     void restoreRefusesWhatIsNoDirectory_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("nothing chosen") << "";
-        QTest::newRow("missing file") << "missing";
-        QTest::newRow("text file") << "text";
-        QTest::newRow("empty file") << "empty";
-        QTest::newRow("database without the tables") << "other database";
-        QTest::newRow("directory with damaged pages") << "damaged";
+        QTest::addColumn<QString>("says"); // a part of the reason; "" when any will do
+        QTest::newRow("nothing chosen") << ""
+                                        << "No backup file was chosen.";
+        QTest::newRow("missing file") << "missing"
+                                      << "There is no file ";
+        QTest::newRow("text file") << "text"
+                                   << "";
+        QTest::newRow("empty file") << "empty"
+                                    << "";
+        QTest::newRow("database without the tables") << "other database"
+                                                     << "";
+        QTest::newRow("directory with damaged pages") << "damaged"
+                                                      << "damaged pages";
+        // A sound directory and something that would act on it behind the program's back.
+        QTest::newRow("trigger") << "trigger"
+                                 << "holds trigger t1, which a directory does not hold";
+        QTest::newRow("view") << "view"
+                              << "holds view everyone, which a directory does not hold";
+        QTest::newRow("another table") << "table"
+                                       << "holds table notes, which";
+        QTest::newRow("another column") << "column"
+                                        << "holds column Tusers.note, which";
+        QTest::newRow("virtual table") << "virtual table"
+                                       << "holds virtual table search, which";
+        // What is no file is never opened: a pipe would block, a device never end.
+        QTest::newRow("link to a device") << "device"
+                                          << "is not a file.";
+        QTest::newRow("pipe") << "pipe"
+                              << "is not a file.";
+        QTest::newRow("folder") << "folder"
+                                << "is not a file.";
     }
     void restoreRefusesWhatIsNoDirectory()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, says);
         const QString run = dir.filePath(QStringLiteral("run%1/").arg(runs));
+        // The directory as backed up, then changed by statements.
+        auto backupWith = [&](const QStringList &statements) {
+            const QString copy = run + "changed.mdb";
+            if (!copyDatabase(database, copy) || !execute(copy, statements))
+                return QString();
+            return copy;
+        };
         QString chosen;
         if (kind == "missing") {
             chosen = run + "gone.mdb";
@@ -285,31 +373,199 @@ private slots:
             f.write(QByteArray(4096, '\xA5'));
         } else if (kind == "other database") {
             chosen = run + "other.mdb";
-            {
-                auto db = QSqlDatabase::addDatabase("QSQLITE", "other");
-                db.setDatabaseName(chosen);
-                QVERIFY(db.open());
-                QVERIFY(QSqlQuery(db).exec("CREATE TABLE Tusers (Id TEXT)"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase("other");
+            QVERIFY(execute(chosen, {"CREATE TABLE Tusers (Id TEXT)"}));
+        } else if (kind == "trigger") {
+            // The next indoor phone added would take every card and phone with it.
+            chosen = backupWith({"CREATE TRIGGER t1 AFTER INSERT ON Tusers BEGIN DELETE FROM "
+                                 "Tcard; DELETE FROM Tusers WHERE type=2 AND Id<>new.Id; END"});
+        } else if (kind == "view") {
+            chosen = backupWith({"CREATE VIEW everyone AS SELECT * FROM Tusers"});
+        } else if (kind == "table") {
+            chosen = backupWith({"CREATE TABLE notes (text TEXT)"});
+        } else if (kind == "column") {
+            chosen = backupWith({"ALTER TABLE Tusers ADD COLUMN note TEXT"});
+        } else if (kind == "virtual table") {
+            if (!hasFts5())
+                QSKIP("this SQLite has no full-text search");
+            chosen = backupWith({"CREATE VIRTUAL TABLE search USING fts5(name)"});
+        } else if (kind == "device") {
+            chosen = run + "zero.mdb";
+            QVERIFY(QFile::link("/dev/zero", chosen));
+        } else if (kind == "pipe") {
+            chosen = run + "pipe.mdb";
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            chosen = run + "folder.mdb";
+            QVERIFY(QDir().mkpath(chosen));
         }
+        QVERIFY(!kind.isEmpty() == !chosen.isEmpty());
         const QByteArray before = digest(database);
         const QStringList filesBefore = QFileInfo(database).dir().entryList(QDir::Files);
+        int problems = 0;
+        RestoreHooks hooks;
+        hooks.problem = [&problems](const Violation &) {
+            ++problems;
+        };
 
-        auto safety = restoreDatabase(store, database, chosen, Moment);
-        QVERIFY(!safety.ok());
+        auto restored = restoreDatabase(store, database, chosen, Moment, hooks);
+        QVERIFY(!restored.ok());
         // The user's file is named, never the copy staged beside the database.
         if (!chosen.isEmpty())
-            QVERIFY2(safety.error().contains(QDir::toNativeSeparators(chosen)),
-                     qPrintable(safety.error()));
-        QVERIFY2(!safety.error().contains(".recovering"), qPrintable(safety.error()));
-        if (kind == "damaged")
-            QVERIFY2(safety.error().contains("damaged pages"), qPrintable(safety.error()));
+            QVERIFY2(restored.error().contains(QDir::toNativeSeparators(chosen)),
+                     qPrintable(restored.error()));
+        QVERIFY2(restored.error().contains(says), qPrintable(restored.error()));
+        QVERIFY2(!restored.error().contains(".recovering"), qPrintable(restored.error()));
         QVERIFY(store.isOpen());
         QCOMPARE(digest(database), before);
         QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), filesBefore);
         QCOMPARE(store.communities()->size(), 1);
+        // A refused restore changes nothing, so it keeps no automatic backup.
+        QCOMPARE(AutoBackups::list(database).size(), 0);
+        QCOMPARE(problems, 0);
+    }
+
+    // What an older version or SQLite itself left in a sound directory is restored, in the
+    // program's journal mode whatever the backup's.
+    void restoreTakesWhatADirectoryHolds_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on a copy of the directory
+        QTest::newRow("written in WAL mode") << QStringList{"PRAGMA journal_mode=WAL"};
+        QTest::newRow("made before the index of card owners")
+            << QStringList{"DROP INDEX TcardOwner", "PRAGMA user_version = 0"};
+        QTest::newRow("with the statistics of ANALYZE") << QStringList{"ANALYZE"};
+    }
+    void restoreTakesWhatADirectoryHolds()
+    {
+        QFETCH(QStringList, statements);
+        const QString backup = dir.filePath(QStringLiteral("run%1/backup.mdb").arg(runs));
+        QVERIFY(copyDatabase(database, backup).ok());
+        QVERIFY(execute(backup, statements + QStringList{"INSERT INTO Tusers VALUES ('0002', "
+                                                         "'0002', 0, 'River Side', 'River Side', "
+                                                         "1, 1, '6824', 1, 0, 0)"}));
+
+        auto restored = restoreDatabase(store, database, backup, Moment);
+        QVERIFY2(restored.ok(), qPrintable(restored.error()));
+        QCOMPARE(store.communities()->size(), 2);
+        store.close();
+        QCOMPARE(journalMode(database), QString("delete"));
+        QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), QStringList{"indoorphone.mdb"});
+        // The file's header says rollback journal too, for whatever opens it next.
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(20).mid(18), QByteArray("\x01\x01", 2));
+    }
+
+    // Refused restores keep no automatic backup: 21 of them leave the newest 20 copies as they
+    // were, the copy before the last import among them.
+    void refusedRestoresLeaveTheAutomaticBackups()
+    {
+        const QDateTime start(QDate(2026, 12, 13), QTime(5, 0, 0));
+        for (int i = 0; i < AutoBackups::Kept; ++i) {
+            QVERIFY(store.insertNode(community(QString::asprintf("%04d", i + 2), "More")).ok());
+            QVERIFY(
+                AutoBackups::keepBefore(database, AutoBackups::Command::Import, start.addSecs(i))
+                    .ok());
+        }
+        const QStringList kept = namesOf(AutoBackups::list(database));
+        const QString wrong = dir.filePath(QStringLiteral("run%1/other.mdb").arg(runs));
+        QVERIFY(execute(wrong, {"CREATE TABLE Tusers (Id TEXT)"}));
+        for (int i = 0; i <= AutoBackups::Kept; ++i)
+            QVERIFY(!restoreDatabase(store, database, wrong, start.addSecs(100 + i)).ok());
+        QCOMPARE(namesOf(AutoBackups::list(database)), kept);
+    }
+
+    // A copy of the same bytes as the newest one is not kept again: the newest stands for it.
+    void unchangedDirectoryIsNotKeptTwice()
+    {
+        const QDateTime start(QDate(2026, 12, 13), QTime(5, 0, 0));
+        const auto first = AutoBackups::keepBefore(database, AutoBackups::Command::Delete, start);
+        QVERIFY(first.ok());
+        const auto again =
+            AutoBackups::keepBefore(database, AutoBackups::Command::Import, start.addSecs(1));
+        QCOMPARE(*again, *first);
+        QCOMPARE(namesOf(AutoBackups::list(database)),
+                 QStringList{"20261213-050000-000-delete.mdb"});
+
+        QVERIFY(store.insertNode(community("0002", "River Side")).ok());
+        const auto changed =
+            AutoBackups::keepBefore(database, AutoBackups::Command::Import, start.addSecs(2));
+        QVERIFY(*changed != *first);
+        QCOMPARE(AutoBackups::list(database).size(), 2);
+    }
+
+    // The copies an earlier version kept beside the database before a restore are listed with
+    // the automatic backups and go with them: the newest 20 together.
+    void safetyCopiesArePrunedWithTheAutomaticBackups()
+    {
+        const QString folder = QFileInfo(database).absolutePath();
+        for (int day = 1; day <= 25; ++day)
+            QVERIFY(copyDatabase(database,
+                                 folder + QStringLiteral("/indoorphone-before-recover-200901%1-"
+                                                         "120000.mdb")
+                                              .arg(day, 2, 10, QChar(u'0')))
+                        .ok());
+        QList<AutoBackups::AutoBackup> listed = AutoBackups::list(database);
+        QCOMPARE(listed.size(), 25);
+        QCOMPARE(listed.first().description(), QString("2009-01-25 12:00:00  before restore"));
+
+        const QString backup = dir.filePath(QStringLiteral("run%1/backup.mdb").arg(runs));
+        QVERIFY(copyDatabase(database, backup).ok());
+        QVERIFY(store.insertNode(community("0002", "River Side")).ok());
+        QVERIFY(
+            restoreDatabase(store, database, backup, QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)))
+                .ok());
+        listed = AutoBackups::list(database);
+        QCOMPARE(listed.size(), AutoBackups::Kept);
+        QCOMPARE(QFileInfo(listed.first().file).fileName(),
+                 QString("20100102-030405-000-restore.mdb"));
+        QCOMPARE(QFileInfo(listed.last().file).fileName(),
+                 QString("indoorphone-before-recover-20090107-120000.mdb"));
+        QVERIFY(!QFile::exists(folder + "/indoorphone-before-recover-20090106-120000.mdb"));
+    }
+
+    // What a killed copy left (a copy under its own name plus ".partial", and its journal) goes
+    // at the next start, in the database folder and in auto/; a file of another name stays, and
+    // so does a copy another program is writing now.
+    void leftoversOfKilledCopiesGo()
+    {
+        store.close();
+        const QDir folder = QFileInfo(database).absoluteDir();
+        const QDir autoFolder(AutoBackups::folderOf(database));
+        QVERIFY(QDir().mkpath(autoFolder.path()));
+        const QStringList left = {
+            folder.filePath("indoorphone.mdb.partial"),
+            folder.filePath("indoorphone.mdb.recovering.partial-journal"),
+            folder.filePath("indoorphone-before-recover-20090101-000000.mdb.partial"),
+            autoFolder.filePath("20261213-052301-123-import.mdb.partial"),
+            autoFolder.filePath("20261213-052301-123-import.mdb.partial-journal"),
+        };
+        const QStringList foreign = {
+            folder.filePath("holiday.partial"),
+            folder.filePath("notes.mdb.partial"),
+            autoFolder.filePath("mine.mdb.partial"),
+        };
+        for (const QString &file : left + foreign)
+            writeFile(file, "half a copy");
+        // A copy being written: its connection holds the file.
+        const QString writing = autoFolder.filePath("20261213-060000-000-delete.mdb.partial");
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "writing");
+        db.setDatabaseName(writing);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec("BEGIN IMMEDIATE");
+        QVERIFY(QSqlQuery(db).exec("CREATE TABLE Tusers (Id TEXT)"));
+
+        settleDatabaseFolder(database);
+        for (const QString &file : left)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString &file : foreign + QStringList{writing})
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+
+        QSqlQuery(db).exec("ROLLBACK");
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("writing");
+        settleDatabaseFolder(database);
+        QVERIFY(!QFile::exists(writing));
     }
 
     // A restore stopped after each of its steps, as a killed program stops: the database is
@@ -317,12 +573,10 @@ private slots:
     void interruptedRestoreLeavesTheDatabase_data()
     {
         QTest::addColumn<int>("step");
-        QTest::addColumn<QStringList>("kept"); // the database folder after the next start
-        QTest::newRow("after the backup was staged")
-            << int(RestoreStep::Staged) << QStringList{"indoorphone.mdb"};
+        QTest::addColumn<QStringList>("kept"); // the automatic backups after the next start
+        QTest::newRow("after the backup was staged") << int(RestoreStep::Staged) << QStringList{};
         QTest::newRow("after the safety copy, before the rename")
-            << int(RestoreStep::SafetyKept)
-            << QStringList{"indoorphone-before-recover-20090927-153005.mdb", "indoorphone.mdb"};
+            << int(RestoreStep::SafetyKept) << QStringList{"20090927-153005-000-restore.mdb"};
     }
     void interruptedRestoreLeavesTheDatabase()
     {
@@ -333,9 +587,11 @@ private slots:
         QVERIFY(store.insertNode(community("0002", "Added Later")).ok());
         const QByteArray before = digest(database);
 
-        auto restored =
-            restoreDatabase(store, database, backup, Moment,
-                            [step](RestoreStep reached) { return int(reached) == step; });
+        RestoreHooks hooks;
+        hooks.interrupted = [step](RestoreStep reached) {
+            return int(reached) == step;
+        };
+        auto restored = restoreDatabase(store, database, backup, Moment, hooks);
         QVERIFY(!restored.ok());
         QCOMPARE(digest(database), before);
         QVERIFY(QFileInfo::exists(database + ".recovering"));
@@ -344,7 +600,8 @@ private slots:
         QCOMPARE(state.done, QString("An interrupted restore of the directory was undone: the "
                                      "directory is as it was before it."));
         QCOMPARE(state.missingCopy, QString());
-        QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), kept);
+        QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), QStringList{"indoorphone.mdb"});
+        QCOMPARE(namesOf(AutoBackups::list(database)), kept);
         QCOMPARE(communityNames(database), (QStringList{"Green Park", "Added Later"}));
     }
 
@@ -386,11 +643,24 @@ private slots:
         // A copy cut short by a kill is of no use and goes.
         writeFile(folder + "/indoorphone-before-recover-20110101-000000.mdb.partial", "half");
 
-        const FolderState state = settleDatabaseFolder(database);
+        // Copies before other commands are no copies of a restore.
+        QVERIFY(AutoBackups::keepBefore(newest.fileName(), AutoBackups::Command::Import,
+                                        QDateTime(QDate(2011, 1, 1), QTime(0, 0)))
+                    .ok());
+
+        FolderState state = settleDatabaseFolder(database);
         QCOMPARE(state.done, QString());
         QCOMPARE(state.missingCopy, newest.fileName());
         QVERIFY(!QFileInfo::exists(database));
         QCOMPARE(QDir(folder).entryList({"*.partial"}, QDir::Files), QStringList());
+
+        // A restore now keeps its copy with the automatic backups: the newest is named.
+        QVERIFY(execute(newest.fileName(), {"DELETE FROM Tusers"}));
+        const auto kept = AutoBackups::keepBefore(newest.fileName(), AutoBackups::Command::Restore,
+                                                  QDateTime(QDate(2010, 6, 1), {}));
+        QVERIFY(kept.ok());
+        state = settleDatabaseFolder(database);
+        QCOMPARE(state.missingCopy, *kept);
     }
 
     // A backup is written under a name of its own and renamed when complete: a copy that fails

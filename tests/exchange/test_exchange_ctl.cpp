@@ -1,5 +1,6 @@
 // intercomctl import, export, backup and restore on a --home folder.
 
+#include "../directory/OldDirectory.h"
 #include "CtlProcess.h"
 #include "DirectoryFixture.h"
 
@@ -7,8 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestExchangeCtl : public QObject
 {
@@ -76,11 +81,8 @@ private slots:
 
         QCOMPARE(ctl({"restore", "--auto", "9"}).exitCode, 2);
         QCOMPARE(ctl({"restore", "--auto", "none"}).exitCode, 2);
-        // The safety copies of these restores are not for the tests that follow.
-        for (const QString &kept :
-             QDir(folder.databaseFolder())
-                 .entryList({"indoorphone-before-recover-*.mdb"}, QDir::Files))
-            QFile::remove(folder.databaseFolder() + kept);
+        // The copies of these restores are not for the tests that follow.
+        QDir(folder.databaseFolder() + "auto").removeRecursively();
     }
 
     // Without a copy nothing is removed.
@@ -272,9 +274,11 @@ private slots:
         QCOMPARE(restored.exitCode, 0);
         QCOMPARE(restored.out, QString("recover data success!\n"));
         QCOMPARE(tree(), before);
-        QVERIFY(!QDir(folder.databaseFolder())
-                     .entryList({"indoorphone-before-recover-*.mdb"}, QDir::Files)
-                     .isEmpty());
+        // The directory replaced is the newest automatic backup.
+        const QStringList listed = runIntercomctl({"--home", home.path(), "backups"}).lines();
+        QVERIFY2(listed.first().contains("  before restore  "), qPrintable(listed.first()));
+        const QString safety = listed.first().section("  ", 3);
+        QVERIFY2(QFile::exists(safety), qPrintable(safety));
 
         // The database gone, its safety copy beside it: no command makes an empty directory in
         // its place; restore puts the copy back.
@@ -284,14 +288,56 @@ private slots:
         QVERIFY2(missing.err.contains("is missing") && missing.err.contains("intercomctl restore"),
                  qPrintable(missing.err));
         QVERIFY(!QFile::exists(folder.databaseFile()));
-        // The newest safety copy: the one the last restore kept (names sort by their moment).
-        const QString safety = QDir(folder.databaseFolder())
-                                   .entryInfoList({"indoorphone-before-recover-*.mdb"}, QDir::Files,
-                                                  QDir::Name | QDir::Reversed)
-                                   .first()
-                                   .absoluteFilePath();
+        QVERIFY2(missing.err.contains(QDir::toNativeSeparators(safety)), qPrintable(missing.err));
         QCOMPARE(runIntercomctl({"--home", home.path(), "restore", safety}).exitCode, 0);
         QVERIFY(tree().contains("Dale"));
+        // No empty directory was made in its place first, to be kept as a copy.
+        QCOMPARE(runIntercomctl({"--home", home.path(), "backups"}).lines(), listed);
+    }
+
+    // The restore checks the backup whole before it replaces anything, and lists what a door
+    // station would refuse as it finds it, as check lists it.
+    void restoreListsTheProblemsOfTheBackup()
+    {
+        const QString older = files.filePath("older.mdb");
+        QFile::remove(older);
+        writeOldDirectory(older);
+        const CtlRun run = runIntercomctl({"--home", home.path(), "restore", older});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines(), (OldDirectoryProblems + QStringList{"12 nodes checked, 18 problems",
+                                                                  "recover data success!"}));
+    }
+
+    // A backup stopped by Ctrl+C or a termination signal leaves nothing in the folder. The
+    // copy is held waiting for the database, which the test keeps locked.
+    void interruptedBackupLeavesNoPart_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("terminated") << SIGTERM;
+    }
+    void interruptedBackupLeavesNoPart()
+    {
+        QFETCH(int, signal);
+        const QString backups = files.filePath(QStringLiteral("stopped-%1").arg(signal));
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "lock");
+        db.setDatabaseName(folder.databaseFile());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec("BEGIN EXCLUSIVE"));
+
+        QProcess backup;
+        backup.start(INTERCOMCTL_PATH, {"--home", home.path(), "backup", backups});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !QDir(backups).entryList({"*.partial"}, QDir::Files).isEmpty(); }, 10000));
+        ::kill(pid_t(backup.processId()), signal);
+        QVERIFY(backup.waitForFinished(10000));
+        QCOMPARE(backup.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(backups).entryList(QDir::Files), QStringList());
+
+        QSqlQuery(db).exec("ROLLBACK");
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("lock");
     }
 
     void backupWithoutFolder()

@@ -8,6 +8,7 @@
 #include "core/transfer/TransferSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 int badArguments(CtlContext &context, const QString &message)
 {
@@ -35,6 +36,8 @@ bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missi
                  ExitCode::Failure);
         return false;
     }
+    if (missing == MissingDatabase::LeaveClosed && !QFileInfo::exists(database))
+        return true;
     if (Status opened = store.open(database); !opened) {
         failWith(context, opened.error(), ExitCode::Failure);
         return false;

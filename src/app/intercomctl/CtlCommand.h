@@ -48,13 +48,15 @@ int badArguments(CtlContext &context, const QString &message);
 // Prints "intercomctl: message" on standard error and returns status.
 int failWith(CtlContext &context, const QString &message, int status);
 
-// Opens the database of --home, after finishing or undoing an interrupted restore there. A
-// database missing beside a safety copy is not replaced by an empty one unless allowed (the
-// restore command): false, with the message printed, when it cannot be opened.
+// Opens the database of --home, after finishing or undoing an interrupted restore there and
+// removing what killed copies left. A database missing beside the copy a restore kept is not
+// replaced by an empty one: the command is refused, or (the restore command, which puts a copy
+// in its place) the database is left missing and the store closed. False, with the message
+// printed, when it cannot be opened.
 enum class MissingDatabase
 {
     Refuse,
-    Create,
+    LeaveClosed,
 };
 bool openStore(CtlContext &context, DirectoryStore &store,
                MissingDatabase missing = MissingDatabase::Refuse);

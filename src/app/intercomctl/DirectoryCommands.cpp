@@ -492,13 +492,14 @@ int checkCommand(CtlContext &context)
     const QString underId = context.args.value(0);
     if (!underId.isEmpty() && !findNode(context, store, underId))
         return ExitCode::BadArguments;
-    const auto audit = auditDirectory(store, underId);
+    // Each problem is printed as it is found, none gathered: any number of them costs nothing.
+    const auto audit = auditDirectory(store, underId, [&context](const Violation &violation) {
+        context.out << violation.line() << '\n';
+    });
     if (!audit)
         return failWith(context, audit.error(), ExitCode::Failure);
-    for (const Violation &violation : audit->violations)
-        context.out << violation.line() << '\n';
     context.out << audit->summary() << Qt::endl;
-    return audit->violations.isEmpty() ? ExitCode::Success : ExitCode::Failure;
+    return audit->problems == 0 ? ExitCode::Success : ExitCode::Failure;
 }
 
 } // namespace

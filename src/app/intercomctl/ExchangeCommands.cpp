@@ -19,7 +19,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <optional>
 
@@ -140,19 +144,73 @@ int exportCommand(CtlContext &context)
     return said(context, ExchangeText::ExportFinished, ExitCode::Success);
 }
 
+// While a backup is written, Ctrl+C or a termination signal takes its unfinished copy with it:
+// the handler removes the file and its journal, then ends the program as the signal would.
+class PartialRemovedOnSignal
+{
+public:
+    explicit PartialRemovedOnSignal(const QString &partial)
+    {
+        const QByteArray path = QFile::encodeName(partial);
+        const QByteArray journal = QFile::encodeName(partial + QStringLiteral("-journal"));
+        if (journal.size() >= qsizetype(sizeof s_journal))
+            return; // a path too long for the handler's room: left to the next start
+        qstrncpy(s_partial, path.constData(), sizeof s_partial);
+        qstrncpy(s_journal, journal.constData(), sizeof s_journal);
+        struct sigaction action = {};
+        action.sa_handler = &removeAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_int);
+        ::sigaction(SIGTERM, &action, &m_term);
+        m_installed = true;
+    }
+    ~PartialRemovedOnSignal()
+    {
+        if (!m_installed)
+            return;
+        ::sigaction(SIGINT, &m_int, nullptr);
+        ::sigaction(SIGTERM, &m_term, nullptr);
+    }
+    PartialRemovedOnSignal(const PartialRemovedOnSignal &) = delete;
+    PartialRemovedOnSignal &operator=(const PartialRemovedOnSignal &) = delete;
+
+private:
+    // Only calls that are safe in a signal handler.
+    static void removeAndEnd(int signal)
+    {
+        ::unlink(s_partial);
+        ::unlink(s_journal);
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+    }
+
+    static inline char s_partial[4096] = {};
+    static inline char s_journal[4096] = {};
+    struct sigaction m_int = {};
+    struct sigaction m_term = {};
+    bool m_installed = false;
+};
+
 int backupCommand(CtlContext &context)
 {
     if (context.args.size() != 1)
         return badArguments(context, QStringLiteral("usage: intercomctl backup DIR"));
-    bool prepared = false;
-    const auto name =
-        DatabaseBackup::backupDatabase(ProgramFolder(context.options.home).databaseFile(),
-                                       context.args[0], QDateTime::currentDateTime(), &prepared);
-    if (name)
-        return said(context, ExchangeText::BackupSuccess.arg(*name), ExitCode::Success);
-    if (!prepared)
-        return failed(context, name.error());
-    context.err << "intercomctl: " << name.error() << Qt::endl;
+    const QString name = DatabaseBackup::backupFileName(QDateTime::currentDateTime());
+    const auto target = DatabaseBackup::prepareTarget(context.args[0], name);
+    if (!target)
+        return failed(context, target.error());
+    Status copied;
+    {
+        const PartialRemovedOnSignal stopped(DatabaseBackup::partialOf(*target));
+        copied = DatabaseBackup::copyDatabase(ProgramFolder(context.options.home).databaseFile(),
+                                              *target);
+    }
+    if (copied)
+        return said(context, ExchangeText::BackupSuccess.arg(name), ExitCode::Success);
+    context.err << "intercomctl: " << copied.error() << Qt::endl;
     return said(context, ExchangeText::BackupFail, ExitCode::Failure);
 }
 
@@ -186,29 +244,25 @@ int restoreCommand(CtlContext &context)
     if (!backup)
         return ExitCode::BadArguments;
     DirectoryStore store;
-    if (!openStore(context, store, MissingDatabase::Create))
+    // A missing database is not made empty first: there is nothing to keep of it.
+    if (!openStore(context, store, MissingDatabase::LeaveClosed))
         return ExitCode::Failure;
-    // The directory being replaced can be put back from the automatic backups in turn.
-    if (QFileInfo(*backup).isFile() &&
-        !keptBefore(context, store, AutoBackups::Command::Restore, *backup))
-        return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
-    const auto safety =
-        DatabaseBackup::restoreDatabase(store, database, *backup, QDateTime::currentDateTime());
-    if (!safety) {
-        context.err << "intercomctl: " << safety.error() << Qt::endl;
+    // The backup is checked whole before the database is touched: what its directory holds
+    // that a door station refuses is listed as check lists it, line by line as found. The
+    // directory it replaces is kept as an automatic backup only once the backup has passed.
+    DatabaseBackup::RestoreHooks hooks;
+    hooks.problem = [&context](const Violation &violation) {
+        context.out << violation.line() << '\n';
+    };
+    const auto restored = DatabaseBackup::restoreDatabase(store, database, *backup,
+                                                          QDateTime::currentDateTime(), hooks);
+    if (!restored) {
+        context.err << "intercomctl: " << restored.error() << Qt::endl;
         return said(context, ExchangeText::RecoverFail, ExitCode::Failure);
     }
-    said(context, ExchangeText::RecoverSuccess, ExitCode::Success);
-    // The restored directory may hold what a door station refuses: listed as check lists it.
-    const auto audit = auditDirectory(store);
-    if (!audit)
-        return failed(context, audit.error());
-    if (!audit->violations.isEmpty()) {
-        for (const Violation &violation : audit->violations)
-            context.out << violation.line() << '\n';
-        context.out << audit->summary() << Qt::endl;
-    }
-    return ExitCode::Success;
+    if (restored->audit.problems > 0)
+        context.out << restored->audit.summary() << '\n';
+    return said(context, ExchangeText::RecoverSuccess, ExitCode::Success);
 }
 
 int backupsCommand(CtlContext &context)
@@ -244,8 +298,8 @@ QList<CtlCommand> exchangeCommands()
          QStringLiteral("restore FILE | --auto N\n"
                         "                       replace the database by a backup, or by the N-th "
                         "automatic backup\n"
-                        "                       (1: the newest; the old database is kept beside "
-                        "it)"),
+                        "                       (1: the newest; the old database is kept as an "
+                        "automatic backup)"),
          restoreCommand},
         {QStringLiteral("backups"),
          QStringLiteral("backups              list the automatic backups, newest first, with the "

@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace AutoBackups {
 
 namespace {
 
 constexpr const char *MomentFormat = "yyyyMMdd-HHmmss-zzz";
+constexpr const char *LegacyMomentFormat = "yyyyMMdd-HHmmss";
 
 // "20261213-052301-123-import.mdb": the moment, then the command.
 const QRegularExpression &namePattern()
@@ -20,6 +23,32 @@ const QRegularExpression &namePattern()
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-([a-z]+)\\.mdb$"));
     return pattern;
+}
+
+// "indoorphone-before-recover-20261213-052301.mdb", or "-2.mdb" for a second one of the same
+// second: what an earlier version kept beside the database before a restore.
+const QRegularExpression &legacyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^indoorphone-before-recover-(\\d{8}-\\d{6})(?:-\\d+)?\\.mdb$"));
+    return pattern;
+}
+
+// Whether two files hold the same bytes, read a piece at a time.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Piece = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray piece = first.read(Piece);
+        if (piece.isEmpty() || piece != second.read(Piece))
+            return false;
+    }
+    return second.atEnd();
 }
 
 } // namespace
@@ -60,8 +89,17 @@ Result<QString> keepBefore(const QString &databaseFile, const QString &command,
     QString name = moment.toString(QString::fromLatin1(MomentFormat)) + u'-' + command +
                    QStringLiteral(".mdb");
     const QString target = QDir(folder).filePath(name);
+    const QList<AutoBackup> before = list(databaseFile);
     if (Status copied = DatabaseBackup::copyDatabase(databaseFile, target); !copied)
         return copied.failure();
+    // Nothing changed since the newest copy: it stands for this one.
+    const auto newest = std::find_if(before.begin(), before.end(), [&target](const AutoBackup &c) {
+        return QFileInfo(c.file).absoluteFilePath() != QFileInfo(target).absoluteFilePath();
+    });
+    if (newest != before.end() && sameBytes(newest->file, target)) {
+        QFile::remove(target);
+        return newest->file;
+    }
     // The newest are kept; the oldest go.
     const QList<AutoBackup> kept = list(databaseFile);
     const QString spared = QFileInfo(spare).absoluteFilePath();
@@ -74,12 +112,9 @@ Result<QString> keepBefore(const QString &databaseFile, const QString &command,
 
 QList<AutoBackup> list(const QString &databaseFile)
 {
-    const QDir folder(folderOf(databaseFile));
     QList<AutoBackup> found;
-    // Names sort as their moments do: newest first is the names in reverse.
-    const QStringList names =
-        folder.entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name | QDir::Reversed);
-    for (const QString &name : names) {
+    const QDir folder(folderOf(databaseFile));
+    for (const QString &name : folder.entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
         const auto match = namePattern().match(name);
         if (!match.hasMatch())
             continue;
@@ -89,7 +124,31 @@ QList<AutoBackup> list(const QString &databaseFile)
         copy.command = match.captured(2);
         found << copy;
     }
+    const QDir beside = QFileInfo(databaseFile).absoluteDir();
+    for (const QString &name :
+         beside.entryList({QStringLiteral("indoorphone-before-recover-*.mdb")}, QDir::Files)) {
+        const auto match = legacyPattern().match(name);
+        if (!match.hasMatch())
+            continue;
+        AutoBackup copy;
+        copy.file = beside.filePath(name);
+        copy.made =
+            QDateTime::fromString(match.captured(1), QString::fromLatin1(LegacyMomentFormat));
+        copy.command = Command::Restore;
+        found << copy;
+    }
+    // Newest first; names break a tie the way they sort.
+    std::sort(found.begin(), found.end(), [](const AutoBackup &a, const AutoBackup &b) {
+        if (a.made != b.made)
+            return a.made > b.made;
+        return QFileInfo(a.file).fileName() > QFileInfo(b.file).fileName();
+    });
     return found;
+}
+
+bool isCopyName(const QString &fileName)
+{
+    return namePattern().match(fileName).hasMatch() || legacyPattern().match(fileName).hasMatch();
 }
 
 } // namespace AutoBackups

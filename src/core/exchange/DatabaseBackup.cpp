@@ -1,5 +1,6 @@
 #include "core/exchange/DatabaseBackup.h"
 
+#include "core/exchange/AutoBackups.h"
 #include "core/exchange/ExchangeTexts.h"
 #include "core/store/DirectoryStore.h"
 
@@ -19,9 +20,10 @@ namespace {
 const QString PartialSuffix = QStringLiteral(".partial");
 // The checked copy of a backup waiting to replace the database.
 const QString StagedSuffix = QStringLiteral(".recovering");
-// SQLite's journal beside a database file.
+// SQLite's files beside a database file: its journal, and the log and index of WAL mode.
 const QString JournalSuffix = QStringLiteral("-journal");
-const QString SafetyPrefix = QStringLiteral("indoorphone-before-recover-");
+const QStringList CompanionSuffixes = {JournalSuffix, QStringLiteral("-wal"),
+                                       QStringLiteral("-shm")};
 
 QString native(const QString &path)
 {
@@ -39,15 +41,6 @@ struct Connection
     }
 };
 
-// A name in the folder that no file has yet: base + suffix, or base-2 + suffix, ...
-QString freeName(const QDir &folder, const QString &base, const QString &suffix)
-{
-    QString name = base + suffix;
-    for (int n = 2; QFileInfo::exists(folder.filePath(name)); ++n)
-        name = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
-    return folder.filePath(name);
-}
-
 // Replaces target by source in one step: a reader sees the one file or the other, never none.
 bool renameOver(const QString &source, const QString &target)
 {
@@ -60,7 +53,54 @@ bool renameOver(const QString &source, const QString &target)
 void removeWithJournal(const QString &file)
 {
     QFile::remove(file);
-    QFile::remove(file + JournalSuffix);
+    for (const QString &suffix : CompanionSuffixes)
+        QFile::remove(file + suffix);
+}
+
+// The reason a path cannot be read as a backup, before anything opens it: a pipe would block
+// the reader, a device would never end. A link to a regular file is followed.
+QString notAFile(const QString &path, const QString &shownAs)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("There is no file %1.").arg(native(shownAs));
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a file.").arg(native(shownAs));
+    return {};
+}
+
+// Whether another connection holds the file for writing: a copy another program is making now.
+bool beingWritten(const QString &file)
+{
+    Connection probe;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &probe.db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(probe.db, 0);
+    const int begun = sqlite3_exec(probe.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (begun == SQLITE_OK)
+        sqlite3_exec(probe.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return begun == SQLITE_BUSY;
+}
+
+// Removes the copies that never got their name ("<name>.partial" and its journal) where name
+// is one the program gives; a copy being written by another program stays.
+void removePartials(const QDir &folder, const std::function<bool(const QString &)> &ownName)
+{
+    const QStringList found = folder.entryList(
+        {QStringLiteral("*") + PartialSuffix, QStringLiteral("*") + PartialSuffix + JournalSuffix},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : found) {
+        const QString partial =
+            name.endsWith(JournalSuffix) ? name.chopped(JournalSuffix.size()) : name;
+        if (!ownName(partial.chopped(PartialSuffix.size())))
+            continue;
+        // Only a regular file is opened to ask: a pipe could block.
+        const QString path = folder.filePath(partial);
+        if (QFileInfo(path).isFile() && beingWritten(path))
+            continue;
+        removeWithJournal(path);
+    }
 }
 
 // The pages of source written into target through SQLite's backup interface.
@@ -93,17 +133,11 @@ Status writeCopy(const QString &source, const QString &target)
     return Status::success();
 }
 
-// The safety copies beside the database, newest first.
-QFileInfoList safetyCopies(const QDir &folder)
-{
-    return folder.entryInfoList({SafetyPrefix + QStringLiteral("*.mdb")}, QDir::Files, QDir::Time);
-}
-
 // The copy written beside the target and renamed to it once complete; the Error is the reason
 // alone, without the names.
 Status copyWhole(const QString &source, const QString &target)
 {
-    const QString partial = target + PartialSuffix;
+    const QString partial = partialOf(target);
     removeWithJournal(partial);
     Status written = writeCopy(source, partial);
     if (written && !renameOver(partial, target))
@@ -113,7 +147,39 @@ Status copyWhole(const QString &source, const QString &target)
     return written;
 }
 
+// The whole check of a backup staged beside the database, through one connection: what
+// refusalOf checks, then the directory itself (its problems to problem), and the file put in
+// the program's journal mode. The Error is the refusal, naming the backup as shownAs.
+Status checkStaged(const QString &staged, const QString &shownAs, const AuditSink &problem,
+                   DirectoryAudit &audit)
+{
+    auto refused = [&shownAs](const QString &why) {
+        return Error{
+            QStringLiteral("%1 is not a sound directory database: %2").arg(native(shownAs), why)};
+    };
+    // The file exists already, so the store does not create one.
+    DirectoryStore check;
+    if (Status opened = check.open(staged); !opened)
+        return refused(opened.error().replace(native(staged), native(shownAs)));
+    if (Status own = check.checkOwnSchema(); !own)
+        return refused(own.error());
+    if (Status sound = check.checkIntegrity(); !sound)
+        return refused(sound.error());
+    if (Status mode = check.useOwnJournalMode(); !mode)
+        return refused(mode.error());
+    const auto checked = auditDirectory(check, {}, problem);
+    if (!checked)
+        return refused(checked.error());
+    audit = *checked;
+    return Status::success();
+}
+
 } // namespace
+
+QString partialOf(const QString &target)
+{
+    return target + PartialSuffix;
+}
 
 QString backupFileName(const QDateTime &moment)
 {
@@ -156,31 +222,33 @@ Result<QString> backupDatabase(const QString &databaseFile, const QString &folde
 
 QString refusalOf(const QString &candidate, const QString &shownAs)
 {
-    if (!QFileInfo(candidate).isFile())
-        return QStringLiteral("There is no file %1.").arg(native(shownAs));
+    if (const QString refusal = notAFile(candidate, shownAs); !refusal.isEmpty())
+        return refusal;
     auto refused = [&shownAs](const QString &why) {
         return QStringLiteral("%1 is not a sound directory database: %2").arg(native(shownAs), why);
     };
-    // The store's own check of the tables, then the engine's of every page. The file exists
-    // already, so the store does not create one.
+    // The store's own check of the tables, then of what else the file holds, then the engine's
+    // of every page. The file exists already, so the store does not create one.
     DirectoryStore check;
     if (Status opened = check.open(candidate); !opened)
         return refused(opened.error().replace(native(candidate), native(shownAs)));
+    if (Status own = check.checkOwnSchema(); !own)
+        return refused(own.error());
     if (Status sound = check.checkIntegrity(); !sound)
         return refused(sound.error());
     return {};
 }
 
-Result<QString> restoreDatabase(DirectoryStore &store, const QString &databaseFile,
-                                const QString &backupFile, const QDateTime &moment,
-                                const std::function<bool(RestoreStep)> &interrupted)
+Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseFile,
+                                 const QString &backupFile, const QDateTime &moment,
+                                 const RestoreHooks &hooks)
 {
     if (backupFile.isEmpty())
         return Error{QStringLiteral("No backup file was chosen.")};
-    if (!QFileInfo(backupFile).isFile())
-        return Error{QStringLiteral("There is no file %1.").arg(native(backupFile))};
-    auto stopsAfter = [&interrupted](RestoreStep step) {
-        return interrupted && interrupted(step);
+    if (const QString refusal = notAFile(backupFile, backupFile); !refusal.isEmpty())
+        return Error{refusal};
+    auto stopsAfter = [&hooks](RestoreStep step) {
+        return hooks.interrupted && hooks.interrupted(step);
     };
     const Error stopped{QStringLiteral("The restore was interrupted.")};
 
@@ -194,29 +262,29 @@ Result<QString> restoreDatabase(DirectoryStore &store, const QString &databaseFi
     if (Status copied = copyWhole(backupFile, staged); !copied)
         return Error{QStringLiteral("%1 is not a directory database: %2")
                          .arg(native(backupFile), copied.error())};
-    if (const QString refusal = refusalOf(staged, backupFile); !refusal.isEmpty()) {
+    Restored restored;
+    if (Status checked = checkStaged(staged, backupFile, hooks.problem, restored.audit); !checked) {
         removeWithJournal(staged);
-        return Error{refusal};
+        return checked.failure();
     }
     if (stopsAfter(RestoreStep::Staged))
         return stopped;
 
+    // Nothing the program's connection could still write is left out of the copy.
     store.close();
     auto reopen = [&store, &databaseFile] {
         const Status reopened = store.open(databaseFile);
         Q_UNUSED(reopened);
     };
-    QString safety;
     if (database.exists()) {
-        safety = freeName(
-            folder, SafetyPrefix + moment.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
-            QStringLiteral(".mdb"));
-        if (Status kept = copyDatabase(databaseFile, safety); !kept) {
+        const auto kept = AutoBackups::keepBefore(databaseFile, AutoBackups::Command::Restore,
+                                                  moment, backupFile);
+        if (!kept) {
             removeWithJournal(staged);
             reopen();
-            return Error{QStringLiteral("Cannot keep a copy of %1 before replacing it: %2")
-                             .arg(native(databaseFile), kept.error())};
+            return Error{AutoBackups::refusal(kept.error())};
         }
+        restored.safetyCopy = *kept;
     }
     if (stopsAfter(RestoreStep::SafetyKept))
         return stopped;
@@ -228,7 +296,7 @@ Result<QString> restoreDatabase(DirectoryStore &store, const QString &databaseFi
     }
     if (Status reopened = store.open(databaseFile); !reopened)
         return reopened.failure();
-    return safety;
+    return restored;
 }
 
 FolderState settleDatabaseFolder(const QString &databaseFile)
@@ -240,11 +308,11 @@ FolderState settleDatabaseFolder(const QString &databaseFile)
         return state;
 
     // Copies that never got their name are of no use: the original is where it was.
-    for (const QFileInfo &partial :
-         folder.entryInfoList({QStringLiteral("*") + PartialSuffix,
-                               QStringLiteral("*") + PartialSuffix + JournalSuffix},
-                              QDir::Files))
-        QFile::remove(partial.absoluteFilePath());
+    const QString name = database.fileName();
+    removePartials(folder, [&name](const QString &copy) {
+        return copy == name || copy == name + StagedSuffix || AutoBackups::isCopyName(copy);
+    });
+    removePartials(QDir(AutoBackups::folderOf(databaseFile)), &AutoBackups::isCopyName);
 
     const QString staged = databaseFile + StagedSuffix;
     if (QFileInfo::exists(staged) || QFileInfo::exists(staged + JournalSuffix)) {
@@ -262,9 +330,12 @@ FolderState settleDatabaseFolder(const QString &databaseFile)
         }
     }
     if (!QFileInfo::exists(databaseFile)) {
-        const QFileInfoList copies = safetyCopies(folder);
-        if (!copies.isEmpty())
-            state.missingCopy = copies.first().absoluteFilePath();
+        for (const AutoBackups::AutoBackup &copy : AutoBackups::list(databaseFile)) {
+            if (copy.command == AutoBackups::Command::Restore) {
+                state.missingCopy = copy.file;
+                break;
+            }
+        }
     }
     return state;
 }

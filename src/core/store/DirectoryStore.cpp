@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,6 +60,61 @@ const QStringList TstationColumns = {QStringLiteral("blockId"), QStringLiteral("
                                      QStringLiteral("outcome"), QStringLiteral("differences")};
 const QString SelectStation =
     QStringLiteral("SELECT blockId, station, gate, checkedAt, outcome, differences FROM Tstation ");
+
+// What the schema statements make, as the file's schema table lists it. A file made by an
+// older version may lack some of them; it may hold nothing else.
+struct SchemaObject
+{
+    QLatin1StringView type;
+    QLatin1StringView name;
+    QLatin1StringView table;
+    const QStringList *columns = nullptr;
+};
+const SchemaObject OwnObjects[] = {
+    {QLatin1StringView("table"), QLatin1StringView("Tusers"), QLatin1StringView("Tusers"),
+     &TusersColumns},
+    {QLatin1StringView("table"), QLatin1StringView("Tcard"), QLatin1StringView("Tcard"),
+     &TcardColumns},
+    {QLatin1StringView("index"), QLatin1StringView("TcardOwner"), QLatin1StringView("Tcard")},
+};
+
+// What SQLite makes by itself: the sequence of AUTOINCREMENT, the statistics of ANALYZE and
+// the indexes behind UNIQUE and PRIMARY KEY (which have no statement of their own).
+bool madeBySqlite(const QString &type, const QString &name, const QString &table,
+                  const QVariant &sql)
+{
+    if (type == QLatin1StringView("table"))
+        return name.compare(QLatin1StringView("sqlite_sequence"), Qt::CaseInsensitive) == 0 ||
+               QRegularExpression(QStringLiteral("^sqlite_stat[1-4]$"),
+                                  QRegularExpression::CaseInsensitiveOption)
+                   .match(name)
+                   .hasMatch();
+    if (type != QLatin1StringView("index") || !sql.isNull() ||
+        !name.startsWith(QLatin1StringView("sqlite_autoindex_"), Qt::CaseInsensitive))
+        return false;
+    for (const SchemaObject &own : OwnObjects) {
+        if (own.type == QLatin1StringView("table") &&
+            table.compare(own.name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isOwnObject(const QString &type, const QString &name, const QString &table)
+{
+    for (const SchemaObject &own : OwnObjects) {
+        if (type == own.type && name.compare(own.name, Qt::CaseInsensitive) == 0 &&
+            table.compare(own.table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The one wording of what a directory does not hold: "trigger t1", "column Tusers.note".
+Error foreignObject(const QString &what, const QString &name)
+{
+    return Error{QStringLiteral("it holds %1 %2, which a directory does not hold").arg(what, name)};
+}
 
 // Named columns rather than *, so that a file whose table lists them in another order reads
 // the same.
@@ -307,6 +363,56 @@ Status DirectoryStore::checkIntegrity() const
     if (findings == QStringList{QStringLiteral("ok")})
         return Status::success();
     return damaged(findings.join(QStringLiteral("; ")));
+}
+
+Status DirectoryStore::checkOwnSchema() const
+{
+    auto objects = run(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                      "ORDER BY rowid"));
+    if (!objects)
+        return objects.failure();
+    while (objects.value().next()) {
+        const QString type = objects->value(0).toString();
+        const QString name = objects->value(1).toString();
+        const QString table = objects->value(2).toString();
+        const QVariant sql = objects->value(3);
+        if (isOwnObject(type, name, table) || madeBySqlite(type, name, table, sql))
+            continue;
+        const bool isVirtual = type == QLatin1StringView("table") &&
+                               sql.toString().simplified().startsWith(
+                                   QLatin1StringView("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        return foreignObject(isVirtual ? QStringLiteral("virtual table") : type, name);
+    }
+    if (objects->lastError().isValid())
+        return Error{engineMessage(objects->lastError())};
+
+    // Hidden and generated columns are listed too.
+    for (const SchemaObject &own : OwnObjects) {
+        if (!own.columns)
+            continue;
+        auto columns =
+            run(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"), {QString(own.name)});
+        if (!columns)
+            return columns.failure();
+        while (columns.value().next()) {
+            const QString column = columns->value(0).toString();
+            if (!own.columns->contains(column, Qt::CaseInsensitive))
+                return foreignObject(QStringLiteral("column"),
+                                     QStringLiteral("%1.%2").arg(QString(own.name), column));
+        }
+    }
+    return Status::success();
+}
+
+Status DirectoryStore::useOwnJournalMode()
+{
+    auto mode = run(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (!mode)
+        return mode.failure();
+    if (!mode.value().next() ||
+        mode->value(0).toString().compare(QLatin1StringView("delete"), Qt::CaseInsensitive) != 0)
+        return Error{QStringLiteral("its journal mode cannot be changed")};
+    return Status::success();
 }
 
 Status DirectoryStore::inTransaction(const std::function<Status()> &work)
@@ -674,6 +780,21 @@ Result<QList<NodeRow>> DirectoryStore::nodesBelow(const QString &prefix) const
                     {startsWith(prefix)});
 }
 
+Status DirectoryStore::forEachNodeBelow(const QString &prefix,
+                                        const std::function<void(const NodeRow &)> &visit) const
+{
+    auto query = run(SelectNode + QStringLiteral("WHERE Id LIKE ?") + LikeEscape +
+                         QStringLiteral(" ORDER BY Id"),
+                     {startsWith(prefix)});
+    if (!query)
+        return query.failure();
+    while (query.value().next())
+        visit(nodeFrom(*query));
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return Status::success();
+}
+
 Result<SubtreeCount> DirectoryStore::countBelow(const QString &id) const
 {
     auto nodes = run(QStringLiteral("SELECT count(CASE WHEN type = 1 THEN 1 END), "
@@ -840,6 +961,25 @@ Result<QList<CardRow>> DirectoryStore::cardsBelow(const QString &nodeId) const
     return cardRows(SelectCard + QStringLiteral("WHERE owner LIKE ?") + LikeEscape +
                         QStringLiteral(" ORDER BY rowid"),
                     {startsWith(nodeId)});
+}
+
+Status DirectoryStore::forEachCardBelow(
+    const QString &nodeId, const std::function<void(const CardRow &, int ownerKind)> &visit) const
+{
+    auto query = run(QStringLiteral("SELECT cardnumber, owner, lift, "
+                                    "(SELECT type FROM Tusers WHERE Id = Tcard.owner) "
+                                    "FROM Tcard WHERE owner LIKE ?") +
+                         LikeEscape + QStringLiteral(" ORDER BY rowid"),
+                     {startsWith(nodeId)});
+    if (!query)
+        return query.failure();
+    while (query.value().next()) {
+        const QVariant kind = query->value(3);
+        visit(cardFrom(*query), kind.isNull() ? -1 : kind.toInt());
+    }
+    if (query->lastError().isValid())
+        return Error{engineMessage(query->lastError())};
+    return Status::success();
 }
 
 Result<QSet<QString>> DirectoryStore::ownersOfCardsContaining(const QString &digits) const

@@ -44,6 +44,14 @@ public:
     // The engine's check of every page and index: an Error with its first findings when the
     // file is damaged.
     Status checkIntegrity() const;
+    // Whether the file holds only the directory's own schema: the tables, columns and indexes
+    // the program makes, and what SQLite makes itself (indexes of its constraints, statistics).
+    // Anything else (a trigger, a view, another table or column, a virtual table) would act on
+    // the directory behind the program's back: the Error names it.
+    Status checkOwnSchema() const;
+    // Puts the file in the program's journal mode (a rollback journal deleted after each
+    // change), whatever mode it was written in.
+    Status useOwnJournalMode();
 
     // Runs work as one unit: everything it changed is kept when it succeeds and undone when it
     // fails. Units may nest; an inner failure undoes only the inner unit, unless the outer one
@@ -92,6 +100,9 @@ public:
     // Every node whose Id begins with prefix (the whole directory when it is empty), of any
     // kind, in Id order: rows that no tree would show included.
     Result<QList<NodeRow>> nodesBelow(const QString &prefix) const;
+    // The same rows one at a time, none kept: a directory of any size costs the memory of one.
+    Status forEachNodeBelow(const QString &prefix,
+                            const std::function<void(const NodeRow &)> &visit) const;
     // What lies below the node: the blocks and indoor phones whose Id begins with its Id, and
     // the cards whose owner does; the node's own row is not counted.
     Result<SubtreeCount> countBelow(const QString &id) const;
@@ -138,6 +149,10 @@ public:
     // Cards whose owner lies below the node (one phone, a block, a community), in the order
     // they were first saved.
     Result<QList<CardRow>> cardsBelow(const QString &nodeId) const;
+    // The same cards one at a time, each with the kind of the node its owner names (-1 when
+    // there is none).
+    Status forEachCardBelow(const QString &nodeId,
+                            const std::function<void(const CardRow &, int ownerKind)> &visit) const;
     Status insertCard(const CardRow &card);
     // Gives the card with this number its owner and floors; fails when there is no such card.
     Status updateCard(const CardRow &card);

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int MostInformativeWidth = 720;
+// A box taller than this many lines would not fit a screen: the lines beyond are in the box's
+// details, which scroll, along with all the others.
+constexpr int MostInformativeLines = 20;
 
 // A message box whose first line is the message; the lines after it, the reason or what a
 // question takes along, are set beneath it in the box's smaller informative text.
@@ -23,12 +26,17 @@ int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, con
     QMessageBox box(icon, caption, text.section(u'\n', 0, 0), buttons, parent);
     const QString rest = text.section(u'\n', 1);
     if (!rest.isEmpty()) {
-        box.setInformativeText(rest);
+        QStringList lines = rest.split(u'\n');
+        if (lines.size() > MostInformativeLines) {
+            box.setDetailedText(rest);
+            lines = lines.mid(0, MostInformativeLines) << QStringLiteral("...");
+        }
+        box.setInformativeText(lines.join(u'\n'));
         // Each line of a list (a room and why it is refused) on one line where the screen
         // allows, rather than folded into a narrow column.
         if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
             int widest = 0;
-            for (const QString &line : rest.split(u'\n'))
+            for (const QString &line : lines)
                 widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
             label->setMinimumWidth(std::min(widest + 8, MostInformativeWidth));
         }

@@ -5,11 +5,9 @@
 #include "core/exchange/AutoBackups.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/exchange/ExchangeTexts.h"
-#include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/Prompt.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,30 +168,22 @@ void Tfrm_backup::backup()
 
 void Tfrm_backup::recover()
 {
-    // The directory being replaced is kept as an automatic backup too: a restore can be undone
-    // from the same list.
-    if (QFileInfo(Edit1->text()).isFile() &&
-        !keptBefore(this, m_store, AutoBackups::Command::Restore, Edit1->text()))
-        return;
+    // The backup is checked whole before anything is replaced; the directory being replaced is
+    // then kept as an automatic backup, so that a restore can be undone from the same list.
+    // Of the problems the backup's directory holds, the first are kept for the report.
+    AuditExcerpt problems(ReportedProblems);
+    DatabaseBackup::RestoreHooks hooks;
+    hooks.problem = problems.sink();
     const auto restored =
         DatabaseBackup::restoreDatabase(m_store, DatabaseFolder + QStringLiteral("indoorphone.mdb"),
-                                        Edit1->text(), QDateTime::currentDateTime());
+                                        Edit1->text(), QDateTime::currentDateTime(), hooks);
     // The program's words, and beneath them why.
     prompt().message(this, restored ? ExchangeText::RecoverSuccess
                                     : ExchangeText::RecoverFail + u'\n' + restored.error());
     emit directoryReplaced();
     listAutoBackups();
-    if (restored)
-        reportProblems();
-}
-
-void Tfrm_backup::reportProblems()
-{
     // A backup made by an older version may hold what a door station refuses: say so now,
     // not at the next download.
-    const auto audit = auditDirectory(m_store);
-    if (!audit)
-        prompt().errorReport(this, audit.error());
-    else if (!audit->violations.isEmpty())
-        prompt().warning(this, auditReport(*audit, ReportedProblems));
+    if (restored && restored->audit.problems > 0)
+        prompt().warning(this, problems.report(restored->audit));
 }

@@ -54,9 +54,8 @@ private:
     void FormShow();
     void backup();
     void recover();
-    // The problems of the restored directory, at most ReportedProblems of them listed.
-    void reportProblems();
-    static constexpr int ReportedProblems = 15;
+    // The problems of a restored directory listed by line; the count says how many more.
+    static constexpr int ReportedProblems = 100;
     void setBusy(bool busy);
     void listAutoBackups();
 
