@@ -322,6 +322,8 @@ private slots:
                                        << "holds table notes, which";
         QTest::newRow("another column") << "column"
                                         << "holds column Tusers.note, which";
+        QTest::newRow("another column of the door stations") << "station column"
+                                                             << "holds column Tstation.note, which";
         QTest::newRow("virtual table") << "virtual table"
                                        << "holds virtual table search, which";
         // What is no file is never opened: a pipe would block, a device never end.
@@ -384,6 +386,8 @@ private slots:
             chosen = backupWith({"CREATE TABLE notes (text TEXT)"});
         } else if (kind == "column") {
             chosen = backupWith({"ALTER TABLE Tusers ADD COLUMN note TEXT"});
+        } else if (kind == "station column") {
+            chosen = backupWith({"ALTER TABLE Tstation ADD COLUMN note TEXT"});
         } else if (kind == "virtual table") {
             if (!hasFts5())
                 QSKIP("this SQLite has no full-text search");
@@ -433,6 +437,8 @@ private slots:
         QTest::newRow("made before the index of card owners")
             << QStringList{"DROP INDEX TcardOwner", "PRAGMA user_version = 0"};
         QTest::newRow("with the statistics of ANALYZE") << QStringList{"ANALYZE"};
+        QTest::newRow("made before door stations were kept")
+            << QStringList{"DROP TABLE Tstation", "PRAGMA user_version = 1"};
     }
     void restoreTakesWhatADirectoryHolds()
     {
@@ -446,6 +452,7 @@ private slots:
         auto restored = restoreDatabase(store, database, backup, Moment);
         QVERIFY2(restored.ok(), qPrintable(restored.error()));
         QCOMPARE(store.communities()->size(), 2);
+        QVERIFY(store.doorStationsBelow({}).ok()); // an older file is brought up to date
         store.close();
         QCOMPARE(journalMode(database), QString("delete"));
         QCOMPARE(QFileInfo(database).dir().entryList(QDir::Files), QStringList{"indoorphone.mdb"});

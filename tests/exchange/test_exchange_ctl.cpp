@@ -329,7 +329,10 @@ private slots:
         backup.start(INTERCOMCTL_PATH, {"--home", home.path(), "backup", backups});
         QVERIFY(QTest::qWaitFor(
             [&] { return !QDir(backups).entryList({"*.partial"}, QDir::Files).isEmpty(); }, 10000));
-        ::kill(pid_t(backup.processId()), signal);
+        // A process that has ended has no id: kill(0) would hit the whole process group.
+        const auto pid = pid_t(backup.processId());
+        QVERIFY(pid > 0);
+        ::kill(pid, signal);
         QVERIFY(backup.waitForFinished(10000));
         QCOMPARE(backup.exitStatus(), QProcess::CrashExit);
         QCOMPARE(QDir(backups).entryList(QDir::Files), QStringList());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -291,9 +292,68 @@ private slots:
     void verifyRefusesBadArguments()
     {
         QFETCH(QStringList, args);
+        QCOMPARE(ctl({"station", "00010001", "--none"}).exitCode, 0);
         const CtlRun run = ctl(args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(sim->requests().isEmpty());
+    }
+
+    // A block keeps the door station it was last run against: verify, download and read take
+    // it when --station is not given, and a verify keeps how the door station stood.
+    void theBlocksOwnDoorStation()
+    {
+        CtlRun run = ctl({"station", "00010001", "--none"});
+        QCOMPARE(run.lines(), QStringList{"00010001  Block A  no door station"});
+        run = ctl({"download", "00010001", "--station", "1", "--with-host", "--clear"});
+        QCOMPARE(run.exitCode, 0);
+        run = ctl({"stations", "0001"});
+        QCOMPARE(run.lines(), (QStringList{"00010001  Block A  station 1 gate 1  last: never",
+                                           "00010002  Block B  no door station"}));
+
+        run = ctl({"verify", "00010001"});
+        QCOMPARE(run.exitCode, 0);
+        run = ctl({"stations", "00010001"});
+        QCOMPARE(run.lines().size(), 1);
+        QVERIFY2(QRegularExpression("^00010001  Block A  station 1 gate 1  last: "
+                                    "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d in step$")
+                     .match(run.lines().value(0))
+                     .hasMatch(),
+                 qPrintable(run.out));
+
+        // The door station answers no more: the verify fails, and the block keeps why.
+        sim->faults().dropReply.every = 1;
+        run = ctl({"verify", "00010001"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(ctl({"stations", "00010001"}).out.contains("failed: read the total number fail !"),
+                 qPrintable(ctl({"stations", "00010001"}).out));
+        sim->faults().dropReply.every = 0;
+
+        // Another door station given is remembered from then on, its last check forgotten.
+        sim->addStation("000203");
+        run = ctl({"verify", "00010001", "--station", "2", "--gate", "3"});
+        QCOMPARE(run.exitCode, 1); // it holds nothing
+        QVERIFY2(ctl({"stations", "00010001"}).out.contains("station 2 gate 3  last: "),
+                 qPrintable(ctl({"stations", "00010001"}).out));
+        QCOMPARE(ctl({"station", "00010001", "--station", "1"}).lines(),
+                 QStringList{"00010001  Block A  station 1 gate 1  last: never"});
+    }
+
+    void stationRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("an indoor phone")
+            << QStringList{"station", "000100010101", "--station", "1"};
+        QTest::newRow("no such block") << QStringList{"station", "00019999", "--station", "1"};
+        QTest::newRow("neither") << QStringList{"station", "00010001"};
+        QTest::newRow("both") << QStringList{"station", "00010001", "--station", "1", "--none"};
+        QTest::newRow("a gate of two digits")
+            << QStringList{"station", "00010001", "--station", "1", "--gate", "12"};
+        QTest::newRow("stations of an indoor phone") << QStringList{"stations", "000100010101"};
+    }
+    void stationRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        QCOMPARE(ctl(args).exitCode, 2);
     }
 
     void readIntoTheBlock()
@@ -397,6 +457,10 @@ private slots:
             phones << held(phone.section(u' ', 1), phone.section(u' ', 0, 0), 1,
                            quint16(phones.size() + 1));
         sim->setPhones(Station, phones);
+        // From the request the kill falls after on, nothing is answered: the run is still
+        // waiting when it is killed.
+        for (int request = requests; request < requests + 100; ++request)
+            sim->faults().dropReply.numbers.insert(request);
 
         QProcess process;
         process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
@@ -410,7 +474,10 @@ private slots:
         process.start();
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(sim->requests().size() >= requests, Timeout);
-        ::kill(pid_t(process.processId()), signal);
+        // A process that has ended has no id: kill(0) would hit the whole process group.
+        const auto pid = pid_t(process.processId());
+        QVERIFY2(pid > 0, qPrintable(process.readAllStandardError()));
+        ::kill(pid, signal);
         QVERIFY(finished.wait(Timeout));
 
         QStringList now;
@@ -462,8 +529,11 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("port"); // empty: the simulator's
         QTest::addColumn<QString>("message");
-        QTest::newRow("no station") << QStringList{"download", "00010001"} << ""
-                                    << "--station is needed";
+        QTest::newRow("no station, none remembered")
+            << QStringList{"download", "00010002"} << ""
+            << "--station is needed: block 00010002 has no door station";
+        QTest::newRow("clear without a station") << QStringList{"clear"} << ""
+                                                 << "--station is needed";
         QTest::newRow("station too long") << QStringList{"clear", "--station", "12345"} << ""
                                           << "1 to 4 digits";
         QTest::newRow("gate port of two digits")
@@ -492,6 +562,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, port);
         QFETCH(QString, message);
+        QCOMPARE(ctl({"station", "00010002", "--none"}).exitCode, 0);
         const CtlRun run = ctl(args, port);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -544,7 +615,9 @@ private slots:
         process.start();
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(sim->requests().size() >= 1, Timeout);
-        ::kill(pid_t(process.processId()), SIGINT);
+        const auto pid = pid_t(process.processId());
+        QVERIFY2(pid > 0, qPrintable(process.readAllStandardError()));
+        ::kill(pid, SIGINT);
         QSignalSpy finished(&process, &QProcess::finished);
         QVERIFY(finished.wait(Timeout));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

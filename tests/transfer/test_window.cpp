@@ -136,11 +136,16 @@ private slots:
         QVERIFY(sim->open().ok());
         sim->setAcknowledge(true);
         sim->addStation(Station);
-        QFile::remove(folder.portSettingsFile()); // no pace or door station remembered
+        QFile::remove(folder.portSettingsFile()); // no pace remembered
         context = std::make_unique<AppContext>(home.path(), TransferPacing(Scale));
         QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
+        // No block remembers a door station from an earlier test.
+        const auto stations = context->store.doorStationsBelow({});
+        QVERIFY(stations.ok());
+        for (const DoorStationRow &station : stations.value())
+            QVERIFY(context->store.forgetDoorStation(station.blockId).ok());
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     }
@@ -616,7 +621,8 @@ private slots:
         });
         runCommand(main.get(), "tbtn_read");
         QCOMPARE(prompt.shown.size(), 2);
-        QVERIFY2(prompt.shown[0].contains("Block A (3 indoor phones)"), qPrintable(prompt.shown[0]));
+        QVERIFY2(prompt.shown[0].contains("Block A (3 indoor phones)"),
+                 qPrintable(prompt.shown[0]));
         QCOMPARE(prompt.shown[1],
                  QString("question: Only 1 of the 2 records of the door station were read. Keep "
                          "the indoor phone read in Block A? 2 indoor phones not read back will be "
@@ -758,9 +764,9 @@ private slots:
             confirmDoorStation(dialog, "1", false, false);
         });
         runCommand(main.get(), "tbtn_verify");
-        QCOMPARE(verdicts, (QStringList{"differs|0101|Adams|hostname directory=Adams station=(none)",
-                                        "missing|0102|Baker|", "missing|0201|Clark|",
-                                        "extra|0909|Zed|"}));
+        QCOMPARE(verdicts,
+                 (QStringList{"differs|0101|Adams|hostname directory=Adams station=(none)",
+                              "missing|0102|Baker|", "missing|0201|Clark|", "extra|0909|Zed|"}));
         QCOMPARE(status, QString("0 same, 1 differ, 2 missing, 1 extra"));
         QVERIFY(offered);
         QTRY_COMPARE_WITH_TIMEOUT(sim->station(Station).phones.size(), 3, Timeout);

@@ -76,6 +76,8 @@ const SchemaObject OwnObjects[] = {
     {QLatin1StringView("table"), QLatin1StringView("Tcard"), QLatin1StringView("Tcard"),
      &TcardColumns},
     {QLatin1StringView("index"), QLatin1StringView("TcardOwner"), QLatin1StringView("Tcard")},
+    {QLatin1StringView("table"), QLatin1StringView("Tstation"), QLatin1StringView("Tstation"),
+     &TstationColumns},
 };
 
 // What SQLite makes by itself: the sequence of AUTOINCREMENT, the statistics of ANALYZE and
