@@ -338,6 +338,86 @@ private slots:
                  QStringList{"00010001  Block A  station 1 gate 1  last: never"});
     }
 
+    // A site of four blocks: North's door station holds what the directory says, South's
+    // does not, East's does not answer, West has none. The dry run only verifies; the sync
+    // downloads South and verifies it again, goes on past East, and keeps every outcome.
+    void syncOfASite()
+    {
+        DirectoryStore store;
+        QVERIFY(store.open(folder.databaseFile()).ok());
+        QVERIFY(store.insertNode(fixtureNode("0005", NodeKind::Community, "Site")).ok());
+        const QStringList blocks{"North", "South", "East", "West"};
+        for (int i = 0; i < blocks.size(); ++i)
+            QVERIFY(store
+                        .insertNode(fixtureNode(QString("0005000%1").arg(i + 1), NodeKind::Block,
+                                                blocks[i]))
+                        .ok());
+        const QStringList phones{"00050001 0101 Ann", "00050001 0102 Bob", "00050002 0101 Cid",
+                                 "00050003 0101 Dan"};
+        for (const QString &phone : phones) {
+            const QStringList parts = phone.split(u' ');
+            QVERIFY(store
+                        .insertNode(fixtureNode(
+                            parts[0] + parts[1], NodeKind::IndoorPhone, parts[1], parts[2], "1",
+                            QString::number(store.countIndoorPhones(parts[0]).value() + 1)))
+                        .ok());
+        }
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(store.setDoorStation(QString("0005000%1").arg(i), QString("001%1").arg(i), "1")
+                        .ok());
+        sim->setOnlyDeclaredStations(true);
+        sim->addStation("001101");
+        sim->setPhones("001201", {held("Zed", "0909", 1, 1)});
+        QCOMPARE(ctl({"download", "00050001", "--with-host", "--clear"}).exitCode, 0);
+
+        CtlRun run = ctl({"sync", "0005", "--dry-run"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines(),
+                 (QStringList{"00050004  West  no door station", "00050001  North  in step",
+                              "00050002  South  differs (2)",
+                              "00050003  East  failed: read the total number fail !",
+                              "4 blocks: 1 in step, 1 differ, 1 failed, 1 without a "
+                              "door station"}));
+        QCOMPARE(sim->station("001201").phones.size(), 1);
+        QCOMPARE(sim->station("001201").phones.first().room, QString("0909"));
+
+        run = ctl({"sync", "0005"});
+        QCOMPARE(run.exitCode, 1); // East is still silent
+        QCOMPARE(run.lines().mid(1),
+                 (QStringList{"00050001  North  in step", "00050002  South  updated (2 differed)",
+                              "00050003  East  failed: read the total number "
+                              "fail !",
+                              "4 blocks: 1 in step, 1 updated, 1 failed, 1 "
+                              "without a door station"}));
+        QCOMPARE(sim->station("001201").phones.size(), 1);
+        QCOMPARE(sim->station("001201").phones.first().hostName, QString("Cid"));
+        const QString listed = ctl({"stations", "00050002"}).out;
+        QVERIFY2(listed.contains("updated (2 differed)"), qPrintable(listed));
+
+        // Every block with a door station in step: exit 0.
+        QCOMPARE(ctl({"station", "00050003", "--none"}).exitCode, 0);
+        run = ctl({"sync", "0005"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines().last(),
+                 QString("4 blocks: 2 in step, 0 updated, 0 failed, 2 without a door station"));
+    }
+
+    void syncRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("an indoor phone") << QStringList{"sync", "000100010101"};
+        QTest::newRow("no such node") << QStringList{"sync", "0099"};
+        QTest::newRow("an unknown option") << QStringList{"sync", "--fast"};
+        QTest::newRow("an unknown pace") << QStringList{"sync", "--pace", "slow"};
+        QTest::newRow("two Ids") << QStringList{"sync", "0001", "0002"};
+    }
+    void syncRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        QCOMPARE(ctl(args).exitCode, 2);
+        QVERIFY(sim->requests().isEmpty());
+    }
+
     void stationRefusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");

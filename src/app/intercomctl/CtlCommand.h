@@ -25,6 +25,7 @@ struct GlobalOptions
     double pacingScale = 1.0; // scales protocol waits; for simulators and benchmarks
     QString log;              // the file a run's log goes to (else one of its own in logs/)
     PaceMode pace = PaceMode::Standard; // how runs against a door station are paced
+    bool paceGiven = false;             // --pace was given (a sync is fast unless it is)
     bool version = false;               // --version: the version and the folders in use
 };
 

@@ -241,5 +241,6 @@ bool takePaceOption(QStringList &args, GlobalOptions &options, QString &problem)
         problem = QStringLiteral("--pace takes standard or fast");
     else
         options.pace = *mode;
+    options.paceGiven = true;
     return true;
 }

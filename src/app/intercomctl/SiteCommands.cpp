@@ -4,11 +4,16 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
+#include "core/common/ProgramFolder.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/LineScan.h"
+#include "core/transfer/SiteSync.h"
 #include "core/transfer/StationChecks.h"
+#include "core/transfer/TransferLog.h"
+
+#include <QDateTime>
 
 #include <QEventLoop>
 
@@ -165,11 +170,109 @@ int stationsCommand(CtlContext &context)
     return ExitCode::Success;
 }
 
+int syncCommand(CtlContext &context)
+{
+    const QString usage =
+        QStringLiteral("\nusage: intercomctl sync [ID] [--dry-run] [--pace fast|standard]");
+    QStringList args = context.args;
+    QString nodeId;
+    SiteSync::Options options;
+    while (!args.isEmpty()) {
+        QString problem;
+        if (takePaceOption(args, context.options, problem)) {
+            if (!problem.isEmpty())
+                return badArguments(context, problem + usage);
+            continue;
+        }
+        const QString arg = args.takeFirst();
+        if (arg == QStringLiteral("--dry-run"))
+            options.dryRun = true;
+        else if (arg.startsWith(QStringLiteral("--")) || !nodeId.isEmpty())
+            return badArguments(context, QStringLiteral("unknown argument %1").arg(arg) + usage);
+        else
+            nodeId = arg;
+    }
+
+    // Fast unless told: a sync is many runs against door stations known to answer.
+    options.pace = context.options.paceGiven ? context.options.pace : PaceMode::Fast;
+
+    DirectoryStore store;
+    if (!openStore(context, store))
+        return ExitCode::BadArguments;
+    if (!nodeId.isEmpty()) {
+        const auto node = findNode(context, store, nodeId);
+        if (!node)
+            return ExitCode::BadArguments;
+        if (node->type == NodeKind::IndoorPhone)
+            return badArguments(context, QStringLiteral("%1 is an indoor phone").arg(nodeId));
+    }
+
+    ReceiverRegistry receivers;
+    SerialLink link(&receivers);
+    if (!openLine(context, link))
+        return ExitCode::BadArguments;
+    SiteSync sync(
+        store, [&link](const QByteArray &frame) { return link.write(frame); },
+        TransferPacing(context.options.pacingScale), options);
+    if (Status planned = sync.plan(nodeId); !planned)
+        return failWith(context, planned.error(), ExitCode::Failure);
+    const ReceiverRegistration registration(&receivers, &sync, {ReceiverRole::TransferRun});
+    QObject::connect(&link, &SerialLink::portErrorOccurred, &sync, &SiteSync::lineFailed);
+
+    // One log for the whole sync.
+    TransferLogFile log;
+    const QString logFile =
+        context.options.log.isEmpty()
+            ? TransferLog::newFileName(ProgramFolder(context.options.home).logFolder(),
+                                       QDateTime::currentDateTime(), QStringLiteral("sync"))
+            : context.options.log;
+    if (Status opened = log.open(logFile); !opened)
+        context.err << "intercomctl: " << opened.error() << Qt::endl;
+    QObject::connect(&sync, &SiteSync::logged, &sync,
+                     [&log](const TransferLogLine &line) { log.write(line); });
+
+    QEventLoop loop;
+    QObject::connect(&sync, &SiteSync::blockChanged, &loop, [&](int index) {
+        const SyncBlock &block = sync.blocks().at(index);
+        if (block.ended())
+            context.out << block.line() << Qt::endl;
+        else
+            context.err << block.line() << Qt::endl; // the phase, as it goes
+    });
+    QObject::connect(&sync, &SiteSync::lineError, &loop,
+                     [&context](const QString &text, const QString &reason) {
+                         context.err << "intercomctl: " << text << ' ' << reason << Qt::endl;
+                     });
+    QObject::connect(&sync, &SiteSync::finished, &loop, &QEventLoop::quit);
+    // The blocks without a door station are said first: nothing is run for them.
+    for (const SyncBlock &block : sync.blocks()) {
+        if (block.state == SyncBlock::State::NoStation)
+            context.out << block.line() << Qt::endl;
+    }
+    sync.start();
+    execInterruptible(loop, [&sync] { sync.stop(); });
+    link.drain(DrainMs);
+
+    const SyncCounts counts = sync.counts();
+    context.out << counts.summary(options.dryRun) << Qt::endl;
+    if (sync.stopped())
+        context.err << "intercomctl: the sync was stopped" << Qt::endl;
+    return counts.allInStep() && !sync.stopped() ? ExitCode::Success : ExitCode::Failure;
+}
+
 } // namespace
 
 QList<CtlCommand> siteCommands()
 {
     return {
+        {QStringLiteral("sync"),
+         QStringLiteral("sync [ID] [--dry-run] [--pace fast|standard]\n"
+                        "                       verify every block below ID that has a door "
+                        "station, and\n"
+                        "                       download and verify again those that differ "
+                        "(--dry-run:\n"
+                        "                       verify only); fast pace unless told"),
+         syncCommand},
         {QStringLiteral("station"),
          QStringLiteral("station BLOCKID --station N [--gate G] | --none\n"
                         "                       keep (or forget) the door station of a block"),

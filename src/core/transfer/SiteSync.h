@@ -122,6 +122,7 @@ private:
     int m_current = -1;
     std::unique_ptr<TransferEngine> m_engine;
     QString m_lastStatus;
+    QString m_differences; // what the block's last verify found, for the directory
     bool m_redone = false;
     bool m_stopped = false;
     bool m_finished = false;
