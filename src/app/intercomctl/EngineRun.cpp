@@ -177,13 +177,7 @@ int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, c
     QObject::connect(&link, &SerialLink::portErrorOccurred, &engine, &TransferEngine::lineFailed);
 
     TransferLogFile log;
-    const QString logFile =
-        context.options.log.isEmpty()
-            ? TransferLog::newFileName(ProgramFolder(context.options.home).logFolder(),
-                                       QDateTime::currentDateTime(), engine.stationCode())
-            : context.options.log;
-    if (Status opened = log.open(logFile); !opened)
-        context.err << "intercomctl: " << opened.error() << Qt::endl;
+    openRunLog(context, log, engine.stationCode());
     QObject::connect(&engine, &TransferEngine::logged, &engine,
                      [&log](const TransferLogLine &line) { log.write(line); });
 
@@ -222,6 +216,17 @@ int runAllOnLine(CtlContext &context, const QList<LineRun> &runs)
     // The door station's last reply is acknowledged like every other.
     link.drain(DrainMs);
     return worst;
+}
+
+void openRunLog(CtlContext &context, TransferLogFile &log, const QString &name)
+{
+    const QString file =
+        context.options.log.isEmpty()
+            ? TransferLog::newFileName(ProgramFolder(context.options.home).logFolder(),
+                                       QDateTime::currentDateTime(), name)
+            : context.options.log;
+    if (Status opened = log.open(file); !opened)
+        context.err << "intercomctl: " << opened.error() << Qt::endl;
 }
 
 void execInterruptible(QEventLoop &loop, const std::function<void()> &interrupted)

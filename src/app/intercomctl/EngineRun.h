@@ -14,6 +14,7 @@
 
 class DirectoryStore;
 class QEventLoop;
+class TransferLogFile;
 class SerialLink;
 
 // The port of --port, else of portset.ini, with the file's settings; false when it cannot open.
@@ -58,6 +59,11 @@ struct LineRun
 // it; a run that is stopped, refused or loses the line ends the command. The exit status is the
 // worst of the runs'.
 int runAllOnLine(CtlContext &context, const QList<LineRun> &runs);
+
+// Opens the log of a run: the file of --log, else a new one in the home's logs folder named by
+// the moment and what it is for (a door-station code, "sync"). A log that cannot be written is
+// said, and the run goes on without it.
+void openRunLog(CtlContext &context, TransferLogFile &log, const QString &name);
 
 // Runs the loop until it quits; Ctrl+C meanwhile calls interrupted, which should make it quit.
 void execInterruptible(QEventLoop &loop, const std::function<void()> &interrupted);

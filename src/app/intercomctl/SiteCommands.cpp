@@ -4,7 +4,6 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
-#include "core/common/ProgramFolder.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
@@ -12,8 +11,6 @@
 #include "core/transfer/SiteSync.h"
 #include "core/transfer/StationChecks.h"
 #include "core/transfer/TransferLog.h"
-
-#include <QDateTime>
 
 #include <QEventLoop>
 
@@ -95,6 +92,24 @@ std::optional<NodeRow> findBlock(CtlContext &context, DirectoryStore &store, con
     return node;
 }
 
+// Opens the directory for a command over the blocks below a node: the Id must name a community
+// or a block, or be empty for all. False, with the message printed, otherwise.
+bool openScope(CtlContext &context, DirectoryStore &store, const QString &id)
+{
+    if (!openStore(context, store))
+        return false;
+    if (id.isEmpty())
+        return true;
+    const auto node = findNode(context, store, id);
+    if (!node)
+        return false;
+    if (node->type == NodeKind::IndoorPhone) {
+        badArguments(context, QStringLiteral("%1 is an indoor phone").arg(id));
+        return false;
+    }
+    return true;
+}
+
 int stationCommand(CtlContext &context)
 {
     const QString usage =
@@ -151,16 +166,9 @@ int stationsCommand(CtlContext &context)
         (!context.args.isEmpty() && context.args.first().startsWith(QStringLiteral("--"))))
         return badArguments(context, QStringLiteral("usage: intercomctl stations [ID]"));
     DirectoryStore store;
-    if (!openStore(context, store))
-        return ExitCode::BadArguments;
     const QString id = context.args.value(0);
-    if (!id.isEmpty()) {
-        const auto node = findNode(context, store, id);
-        if (!node)
-            return ExitCode::BadArguments;
-        if (node->type == NodeKind::IndoorPhone)
-            return badArguments(context, QStringLiteral("%1 is an indoor phone").arg(id));
-    }
+    if (!openScope(context, store, id))
+        return ExitCode::BadArguments;
     const auto blocks = StationChecks::blocksBelow(store, id);
     if (!blocks)
         return failWith(context, blocks.error(), ExitCode::Failure);
@@ -197,15 +205,8 @@ int syncCommand(CtlContext &context)
     options.pace = context.options.paceGiven ? context.options.pace : PaceMode::Fast;
 
     DirectoryStore store;
-    if (!openStore(context, store))
+    if (!openScope(context, store, nodeId))
         return ExitCode::BadArguments;
-    if (!nodeId.isEmpty()) {
-        const auto node = findNode(context, store, nodeId);
-        if (!node)
-            return ExitCode::BadArguments;
-        if (node->type == NodeKind::IndoorPhone)
-            return badArguments(context, QStringLiteral("%1 is an indoor phone").arg(nodeId));
-    }
 
     ReceiverRegistry receivers;
     SerialLink link(&receivers);
@@ -221,13 +222,7 @@ int syncCommand(CtlContext &context)
 
     // One log for the whole sync.
     TransferLogFile log;
-    const QString logFile =
-        context.options.log.isEmpty()
-            ? TransferLog::newFileName(ProgramFolder(context.options.home).logFolder(),
-                                       QDateTime::currentDateTime(), QStringLiteral("sync"))
-            : context.options.log;
-    if (Status opened = log.open(logFile); !opened)
-        context.err << "intercomctl: " << opened.error() << Qt::endl;
+    openRunLog(context, log, QStringLiteral("sync"));
     QObject::connect(&sync, &SiteSync::logged, &sync,
                      [&log](const TransferLogLine &line) { log.write(line); });
 

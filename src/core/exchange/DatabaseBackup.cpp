@@ -147,29 +147,41 @@ Status copyWhole(const QString &source, const QString &target)
     return written;
 }
 
+// The refusal of a file that is not a sound directory database, naming it as shownAs.
+Error notSound(const QString &shownAs, const QString &why)
+{
+    return Error{
+        QStringLiteral("%1 is not a sound directory database: %2").arg(native(shownAs), why)};
+}
+
+// Opens the file into check and checks it as refusalOf says: the store's own check of the
+// tables, then of what else the file holds, then the engine's of every page. The file exists
+// already, so the store does not create one. The Error is the refusal.
+Status openSound(DirectoryStore &check, const QString &file, const QString &shownAs)
+{
+    if (Status opened = check.open(file); !opened)
+        return notSound(shownAs, opened.error().replace(native(file), native(shownAs)));
+    if (Status own = check.checkOwnSchema(); !own)
+        return notSound(shownAs, own.error());
+    if (Status sound = check.checkIntegrity(); !sound)
+        return notSound(shownAs, sound.error());
+    return Status::success();
+}
+
 // The whole check of a backup staged beside the database, through one connection: what
 // refusalOf checks, then the directory itself (its problems to problem), and the file put in
 // the program's journal mode. The Error is the refusal, naming the backup as shownAs.
 Status checkStaged(const QString &staged, const QString &shownAs, const AuditSink &problem,
                    DirectoryAudit &audit)
 {
-    auto refused = [&shownAs](const QString &why) {
-        return Error{
-            QStringLiteral("%1 is not a sound directory database: %2").arg(native(shownAs), why)};
-    };
-    // The file exists already, so the store does not create one.
     DirectoryStore check;
-    if (Status opened = check.open(staged); !opened)
-        return refused(opened.error().replace(native(staged), native(shownAs)));
-    if (Status own = check.checkOwnSchema(); !own)
-        return refused(own.error());
-    if (Status sound = check.checkIntegrity(); !sound)
-        return refused(sound.error());
+    if (Status sound = openSound(check, staged, shownAs); !sound)
+        return sound;
     if (Status mode = check.useOwnJournalMode(); !mode)
-        return refused(mode.error());
+        return notSound(shownAs, mode.error());
     const auto checked = auditDirectory(check, {}, problem);
     if (!checked)
-        return refused(checked.error());
+        return notSound(shownAs, checked.error());
     audit = *checked;
     return Status::success();
 }
@@ -224,19 +236,9 @@ QString refusalOf(const QString &candidate, const QString &shownAs)
 {
     if (const QString refusal = notAFile(candidate, shownAs); !refusal.isEmpty())
         return refusal;
-    auto refused = [&shownAs](const QString &why) {
-        return QStringLiteral("%1 is not a sound directory database: %2").arg(native(shownAs), why);
-    };
-    // The store's own check of the tables, then of what else the file holds, then the engine's
-    // of every page. The file exists already, so the store does not create one.
     DirectoryStore check;
-    if (Status opened = check.open(candidate); !opened)
-        return refused(opened.error().replace(native(candidate), native(shownAs)));
-    if (Status own = check.checkOwnSchema(); !own)
-        return refused(own.error());
-    if (Status sound = check.checkIntegrity(); !sound)
-        return refused(sound.error());
-    return {};
+    const Status sound = openSound(check, candidate, shownAs);
+    return sound ? QString() : sound.error();
 }
 
 Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseFile,

@@ -269,22 +269,24 @@ Status DirectoryStore::open(const QString &file)
     return ready;
 }
 
-Status DirectoryStore::createSchema()
+Status DirectoryStore::runAll(const QStringList &statements)
 {
-    Status made = inTransaction([this]() -> Status {
-        for (const QString &statement :
-             SchemaStatements +
-                 QStringList{StationTable, QStringLiteral("PRAGMA user_version = %1")
-                                               .arg(DirectoryStore::SchemaVersion)}) {
+    return inTransaction([&]() -> Status {
+        for (const QString &statement : statements) {
             if (auto done = run(statement); !done)
                 return done.failure();
         }
         return Status::success();
     });
-    if (!made)
+}
+
+Status DirectoryStore::createSchema()
+{
+    // The first schema; migrate() brings it to the current one as it does an older file.
+    if (Status made = runAll(SchemaStatements); !made)
         return Error{QStringLiteral("Cannot create the directory database %1: %2")
                          .arg(QDir::toNativeSeparators(m_file), made.error())};
-    return made;
+    return Status::success();
 }
 
 Status DirectoryStore::migrate()
@@ -295,15 +297,9 @@ Status DirectoryStore::migrate()
     const int found = version.value().next() ? version->value(0).toInt() : 0;
     if (found >= SchemaVersion)
         return Status::success();
-    const Status migrated = inTransaction([this]() -> Status {
-        for (const QString &statement :
-             {StationTable,
-              QStringLiteral("PRAGMA user_version = %1").arg(DirectoryStore::SchemaVersion)}) {
-            if (auto done = run(statement); !done)
-                return done.failure();
-        }
-        return Status::success();
-    });
+    const Status migrated =
+        runAll({StationTable,
+                QStringLiteral("PRAGMA user_version = %1").arg(DirectoryStore::SchemaVersion)});
     if (!migrated)
         return Error{QStringLiteral("Cannot bring the directory database %1 up to date: %2")
                          .arg(QDir::toNativeSeparators(m_file), migrated.error())};

@@ -178,6 +178,8 @@ private:
     Result<int> count(const QString &statement, const QVariantList &values) const;
     Result<QList<CardRow>> cardRows(const QString &statement, const QVariantList &values) const;
     Result<DistributorPort> firstFreePort(const QString &blockId) const;
+    // The statements as one unit.
+    Status runAll(const QStringList &statements);
     Status createSchema();
     Status checkSchema();
     Status migrate();
