@@ -6,7 +6,8 @@ _intercomctl()
 
     local global="--home --port --log --pace --pacing-scale --version --help"
     local commands="frame decode tree add-community add-block add-phone edit delete matrix check
-        download read clear verify import export backup restore backups cards"
+        download read clear verify import export backup restore backups cards station stations
+        scan sync"
 
     case $prev in
         --home) _filedir -d; return ;;
@@ -46,6 +47,9 @@ _intercomctl()
         matrix) options="--rooms --per-floor --distributor --port-to --password --ring --skip-refused" ;;
         import) options="--skip-bad-rows --allow-empty --dry-run" ;;
         restore) options="--auto" ;;
+        station) options="--station --gate --none" ;;
+        scan) options="--stations --gates" ;;
+        sync) options="--dry-run --pace" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
