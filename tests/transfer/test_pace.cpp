@@ -197,37 +197,57 @@ private slots:
         QCOMPARE(downloadNeedsHostInfo(found), hostInfo);
     }
 
-    // The pause: 0 at first, doubled from the step by each request sent again, never beyond the
-    // table's pause of that request, halved by 20 first-try answers in a row.
+    // The pause: 0 at first. A resend on its own (a reply lost now and then) leaves it; a
+    // cluster (three of the last six requests) doubles it from the step, never beyond the
+    // table's pause of that request. CalmRun requests without a cluster halve it, and a resend
+    // just after a halving undoes the halving at once.
     void adaptivePause()
     {
         AdaptivePace pace; // the table as it is: step 20 ms, floor 100 ms
         QCOMPARE(pace.pauseBefore(2000), 0);
-        QCOMPARE(pace.resent(2000), false);
-        QCOMPARE(pace.pauseMs(), 20);
-        QCOMPARE(pace.resent(2000), false);
-        QCOMPARE(pace.pauseMs(), 40);
+        for (int i = 0; i < 60; ++i) {
+            if (i % 5 == 0)
+                QCOMPARE(pace.resent(2000), false);
+            else
+                pace.answeredFirstTry(10);
+        }
+        QCOMPARE(pace.pauseMs(), 0);
+
+        // Request after request missed: the third of a cluster doubles the pause.
+        QList<int> pauses;
+        for (int i = 0; i < 6; ++i) {
+            pace.resent(2000);
+            pauses << pace.pauseMs();
+        }
+        QCOMPARE(pauses, (QList<int>{0, 0, 20, 20, 20, 40}));
         QCOMPARE(pace.pauseBefore(300), 40);
         QCOMPARE(pace.pauseBefore(30), 30); // never more than the request's own table pause
-        for (int i = 0; i < AdaptivePace::CalmRun - 1; ++i)
-            pace.answeredFirstTry(10);
-        QCOMPARE(pace.pauseMs(), 40);
-        pace.answeredAfterResend(); // breaks the run
-        for (int i = 0; i < AdaptivePace::CalmRun - 1; ++i)
-            pace.answeredFirstTry(10);
+
+        // A lost reply among CalmRun requests does not keep the pause up.
+        for (int i = 0; i < AdaptivePace::CalmRun - 1; ++i) {
+            if (i == 7)
+                pace.resent(2000);
+            else
+                pace.answeredFirstTry(10);
+        }
         QCOMPARE(pace.pauseMs(), 40);
         pace.answeredFirstTry(10);
         QCOMPARE(pace.pauseMs(), 20);
-        for (int i = 0; i < AdaptivePace::CalmRun; ++i)
+        // Too short after all: the next request missed undoes the halving.
+        pace.answeredFirstTry(10);
+        pace.resent(2000);
+        QCOMPARE(pace.pauseMs(), 40);
+        for (int i = 0; i < 2 * AdaptivePace::CalmRun; ++i)
             pace.answeredFirstTry(10);
         QCOMPARE(pace.pauseMs(), 0); // below the step: no pause at all
 
         // Doubling up to the table's pause says once that the run is back on the table.
         AdaptivePace slow;
         QList<bool> fellBack;
-        for (int i = 0; i < 5; ++i)
-            fellBack << slow.resent(300);
-        QCOMPARE(fellBack, (QList<bool>{false, false, false, false, true})); // 20 40 80 160 300
+        for (int i = 0; i < 15; ++i)
+            fellBack << slow.resent(300); // every third: 20 40 80 160 300
+        QCOMPARE(fellBack.indexOf(true), 14);
+        QCOMPARE(fellBack.count(true), 1);
         QCOMPARE(slow.pauseMs(), 300);
         QCOMPARE(slow.resent(300), false);
         QCOMPARE(slow.pauseMs(), 300);
@@ -315,7 +335,8 @@ private slots:
     {
         sim->faults().dropFirstSends = true;
         makeEngine(0.05); // the table's 2000 ms pause is 100 ms, the step 1 ms
-        QVERIFY(engine->setDownload({Station, phones(10), false, true}).ok());
+        // Every third miss doubles it: 1 2 4 ... 64 100, by the 24th request.
+        QVERIFY(engine->setDownload({Station, phones(30), false, true}).ok());
         QStringList statuses;
         QStringList events;
         connect(engine.get(), &TransferEngine::statusTextChanged, this,

@@ -1,6 +1,7 @@
 #include "core/transfer/AdaptivePace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -35,16 +36,31 @@ void AdaptivePace::learnRoundTrip(double sample)
     }
 }
 
+void AdaptivePace::count(bool missed)
+{
+    m_misses = ((m_misses << 1) | (missed ? 1u : 0u)) & ((1u << Window) - 1);
+    ++m_sinceChange;
+    m_sinceLowered = std::min(m_sinceLowered + 1, CalmRun);
+}
+
+void AdaptivePace::changePause(int ms)
+{
+    if (ms < m_pauseMs)
+        m_sinceLowered = 0;
+    m_pauseMs = ms;
+    m_sinceChange = 0;
+    m_misses = 0; // the next change needs evidence at the new pause
+}
+
 void AdaptivePace::answeredFirstTry(double roundTripMs)
 {
     learnRoundTrip(roundTripMs);
     m_fastest = std::min(m_fastest.value_or(roundTripMs), std::max(roundTripMs, 0.0));
-    if (++m_calm < CalmRun)
+    count(false);
+    if (m_pauseMs == 0 || m_sinceChange < CalmRun)
         return;
-    m_calm = 0;
-    m_pauseMs /= 2;
-    if (m_pauseMs < m_stepMs)
-        m_pauseMs = 0; // below the first step the door station needed none
+    // Below the first step the door station needed none.
+    changePause(m_pauseMs / 2 < m_stepMs ? 0 : m_pauseMs / 2);
 }
 
 bool AdaptivePace::answersFirstSend(double sinceResendMs) const
@@ -55,7 +71,7 @@ bool AdaptivePace::answersFirstSend(double sinceResendMs) const
 void AdaptivePace::answeredLate(double roundTripMs)
 {
     learnRoundTrip(roundTripMs);
-    m_calm = 0;
+    count(false);
     m_settleMs = static_cast<int>(std::ceil(*m_smoothed));
 }
 
@@ -64,16 +80,16 @@ int AdaptivePace::takeSettleMs()
     return std::exchange(m_settleMs, 0);
 }
 
-void AdaptivePace::answeredAfterResend()
-{
-    m_calm = 0;
-}
-
 bool AdaptivePace::resent(int standardPauseMs)
 {
-    m_calm = 0;
+    count(true);
+    const bool cluster = std::popcount(m_misses) >= ClusterMisses;
+    const bool tooShort = m_sinceLowered <= ProbeSpan;
+    if (!cluster && !tooShort)
+        return false; // a reply lost on the line: the door station was not slower
     const int before = m_pauseMs;
     const int doubled = m_pauseMs == 0 ? m_stepMs : 2 * m_pauseMs;
-    m_pauseMs = std::max(before, std::min(doubled, standardPauseMs));
+    changePause(std::max(before, std::min(doubled, standardPauseMs)));
+    m_sinceLowered = CalmRun;
     return m_pauseMs >= standardPauseMs && before < standardPauseMs;
 }

@@ -343,7 +343,6 @@ void TransferEngine::learnFromAnswer()
             m_steps.at(m_step).meaning + QStringLiteral(": the first send was answered late"));
         return;
     }
-    m_adaptive.answeredAfterResend();
     learnFromResend();
 }
 
