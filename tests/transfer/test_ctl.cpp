@@ -2,6 +2,7 @@
 // what the door station and the directory hold afterwards, and the exit status.
 
 #include "CtlProcess.h"
+#include "DemoSite.h"
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 
@@ -400,6 +401,40 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines().last(),
                  QString("4 blocks: 2 in step, 0 updated, 0 failed, 2 without a door station"));
+    }
+
+    // The demo's sample site, as the desktop's --demo plays it: three door stations on the
+    // line, Block A's in step, Block B's differing in two rooms, Block C's empty.
+    void theDemoSite()
+    {
+        QTemporaryDir demo;
+        sim = std::make_unique<DoorStationSimulator>();
+        QVERIFY(sim->open().ok());
+        sim->setAcknowledge(true);
+        const Status built = DemoSite::build(demo.path(), *sim);
+        QVERIFY2(built.ok(), qPrintable(built.error()));
+        const auto demoCtl = [&](const QStringList &args) {
+            return runIntercomctl(QStringList{"--home", demo.path(), "--port", sim->slavePath(),
+                                              "--pacing-scale", "0.05"} +
+                                      args,
+                                  Timeout);
+        };
+        CtlRun run = demoCtl({"scan", "--stations", "1-4", "--gates", "1"});
+        QCOMPARE(
+            run.lines(),
+            (QStringList{"station 1 gate 1: 12 indoor phones", "station 2 gate 1: 7 indoor phones",
+                         "station 3 gate 1: 0 indoor phones", "3 door stations answered"}));
+        run = demoCtl({"sync", "--dry-run"});
+        QCOMPARE(
+            run.lines(),
+            (QStringList{"00010001  Block A  in step", "00010002  Block B  differs (2)",
+                         "00010003  Block C  differs (6)",
+                         "3 blocks: 1 in step, 2 differ, 0 failed, 0 without a door station"}));
+        QCOMPARE(demoCtl({"sync"}).exitCode, 0);
+        // Made anew: the next demo starts from the same site.
+        QVERIFY(DemoSite::build(demo.path(), *sim).ok());
+        QCOMPARE(demoCtl({"sync", "--dry-run"}).lines().value(1),
+                 QString("00010002  Block B  differs (2)"));
     }
 
     void syncRefusesBadArguments_data()

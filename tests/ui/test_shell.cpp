@@ -4,6 +4,7 @@
 
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
+#include "DemoSite.h"
 #include "DoorStationSimulator.h"
 #include "ui/app/AppContext.h"
 #include "ui/app/Startup.h"
@@ -61,6 +62,34 @@ private slots:
         Program program(context, {simulator.slavePath(), {}});
         QVERIFY(program.start());
         QVERIFY(context.link.isOpen());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // The demo: its own home with the sample site, the simulator's door stations on the line;
+    // a second start makes the site anew.
+    void startUpOfTheDemo()
+    {
+        ScriptedPrompt prompt;
+        QTemporaryDir demo;
+        for (int start = 0; start < 2; ++start) {
+            DoorStationSimulator simulator;
+            QVERIFY(DemoSite::build(demo.path(), simulator).ok());
+            QCOMPARE(simulator.stationCodes(), (QStringList{"000101", "000201", "000301"}));
+            QVERIFY(simulator.open().ok());
+            AppContext context(demo.path());
+            Program program(context, {simulator.slavePath(), {}, true});
+            QVERIFY(program.start());
+            const auto tree = context.store.readTree();
+            QVERIFY(tree.ok());
+            QCOMPARE(tree->communities.size(), 1);
+            QCOMPARE(tree->communities[0].row.cn_name, QString("Demo Park"));
+            QCOMPARE(tree->communities[0].blocks.size(), 3);
+            QCOMPARE(context.store.doorStationsBelow({})->size(), 3);
+            QCOMPARE(context.store.cardsBelow({})->size(), 4);
+            QVERIFY(context.store
+                        .insertNode({"0002", "0002", 0, "Mine", "Mine", {}, {}, {}, {}, {}, {}})
+                        .ok());
+        }
         QVERIFY(prompt.shown.isEmpty());
     }
 
@@ -142,6 +171,20 @@ private slots:
         Tfrm_about about;
         about.show();
         QVERIFY(about.grab().save(QDir(target).filePath("about" + suffix + ".png")));
+
+        // The demo as scripts/run starts it: Block A of the sample site.
+        QTemporaryDir demo;
+        DoorStationSimulator simulator;
+        QVERIFY(DemoSite::build(demo.path(), simulator).ok());
+        QVERIFY(simulator.open().ok());
+        AppContext context(demo.path());
+        Program program(context, {simulator.slavePath(), {}, true});
+        QVERIFY(program.start());
+        Tfrm_main &main = program.mainWindow();
+        main.resize(900, 560);
+        main.show();
+        main.RefreshTreeView("00010001");
+        QVERIFY(main.grab().save(QDir(target).filePath("main-demo" + suffix + ".png")));
     }
 
     void exitAsksAndCancelKeepsTheWindow()

@@ -620,6 +620,14 @@ void DoorStationSimulator::writeOut()
         m_writeNotifier->setEnabled(false);
 }
 
+std::optional<StoredPhone> phoneOfLongRecord(const QByteArray &request)
+{
+    if (request.size() < LongRecordSize || byteAt(request, 0) != DoorCode::Directory ||
+        byteAt(request, FunctionAt) != DoorFunction::DownloadLong)
+        return std::nullopt;
+    return decodeLongRecord(request);
+}
+
 QVector<StoredPhone> samplePhones(int count)
 {
     QVector<StoredPhone> phones;

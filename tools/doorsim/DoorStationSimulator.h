@@ -229,6 +229,10 @@ private:
     QByteArray m_unwritten; // what the line did not take yet
 };
 
+// The phone a door station keeps from a long-form record request (its payload bytes), as it
+// stores what a download sends; nothing for a payload too short to be one.
+std::optional<StoredPhone> phoneOfLongRecord(const QByteArray &request);
+
 // count indoor phones for a demonstration or a read-back: ten rooms per floor from 0101 on,
 // host names "Room" + room, distributor = floor, port = place on the floor, password 1234,
 // ring 1, record index 1 .. count. At most 640 (64 floors).

@@ -7,6 +7,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
 
+#include "DemoSite.h"
 #include "DoorStationSimulator.h"
 #include "SimulatorOptions.h"
 
@@ -42,13 +43,21 @@ int main(int argc, char *argv[])
         QStringLiteral("Options of the built-in simulator, as doorsim takes them, e.g. \"--baud "
                        "9600 --busy-ms 40 --drop 0.02 --records 20\" (implies --simulate)."),
         QStringLiteral("ARGS"));
-    parser.addOptions({homeOption, portOption, simulateOption, simulateArgsOption});
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"),
+        QStringLiteral("A sample site of three blocks on a simulated line of their three door "
+                       "stations, in a home folder of its own (made anew at each start; never "
+                       "the user's directory). Implies --simulate."));
+    parser.addOptions({homeOption, portOption, simulateOption, simulateArgsOption, demoOption});
     parser.process(app);
+    const bool demo = parser.isSet(demoOption);
+    const QString home =
+        demo && !parser.isSet(homeOption) ? DemoSite::home() : parser.value(homeOption);
 
     // The simulator stands in for the line to the door stations (demo mode).
     std::unique_ptr<DoorStationSimulator> simulator;
     QString port = parser.value(portOption);
-    const bool simulated = parser.isSet(simulateOption) || parser.isSet(simulateArgsOption);
+    const bool simulated = demo || parser.isSet(simulateOption) || parser.isSet(simulateArgsOption);
     if (simulated) {
         // A door station acknowledges every frame unless the arguments say otherwise.
         SimulatorOptions defaults;
@@ -64,6 +73,12 @@ int main(int argc, char *argv[])
         }
         simulator = std::make_unique<DoorStationSimulator>();
         applySimulatorOptions(*simulator, *options);
+        if (demo) {
+            if (Status built = DemoSite::build(home, *simulator); !built) {
+                prompt().errorReport(nullptr, built.error());
+                return 1;
+            }
+        }
         const Status opened = simulator->open();
         if (!opened) {
             prompt().errorReport(nullptr, opened.error());
@@ -73,7 +88,7 @@ int main(int argc, char *argv[])
     }
 
     // What the windows share lives as long as the program runs; the windows go first.
-    AppContext context(parser.value(homeOption));
+    AppContext context(home);
     // The windows of the start, in their order; without any serial port the program ends.
     Program program(context, {port, availablePortNames(), simulated});
     if (!program.start())
