@@ -50,6 +50,7 @@ void TransferEngine::prepare(RunKind kind, const QString &stationCode)
     m_recordTotal = -1;
     m_jobs.clear();
     m_directoryPhones.clear();
+    m_stepOfJob = {};
     m_steps.clear();
     m_step = 0;
     m_adaptive = AdaptivePace(m_pacing);
@@ -71,7 +72,16 @@ Status TransferEngine::setDownload(const Download &run)
         return invalidStation(run.stationCode);
     prepare(RunKind::Download, run.stationCode);
     m_withHostInfo = run.withHostInfo;
-    m_floors = run.floors;
+    m_stepOfJob = [this, floors = run.floors](int index, int position) {
+        const TransferJob &job = m_jobs.at(index);
+        TransferStep step =
+            TransferRuns::downloadStep(m_stationCode, m_withHostInfo, index, job.phone, position);
+        // What breaks the rules is not sent at all.
+        if (const QString refused = downloadRefusal(job.phone, m_withHostInfo, floors);
+            !refused.isEmpty())
+            step.problem = refused;
+        return step;
+    };
     QList<int> all;
     for (const TIndoorPhoneItem &phone : run.jobs) {
         TransferJob job;
@@ -94,6 +104,13 @@ Status TransferEngine::setReadBack(const ReadBack &run)
     if (!isDigits(run.stationCode, 6))
         return invalidStation(run.stationCode);
     prepare(RunKind::ReadBack, run.stationCode);
+    m_stepOfJob = [this](int index, int) {
+        return TransferRuns::recordStep(m_stationCode, index, m_jobs.at(index).recordIndex,
+                                        int(m_jobs.size()),
+                                        [this, index](const ReadBackRecord &record) {
+                                            return readBackKeepable(index, record);
+                                        });
+    };
     m_steps = {TransferRuns::readTotalStep(m_stationCode,
                                            [this](int total) { return totalAnswered(total); })};
     return Status::success();
@@ -109,6 +126,9 @@ Status TransferEngine::setCards(const Cards &run)
     if (!isDigits(run.stationNumber, 4))
         return invalidStation(run.stationNumber);
     prepare(RunKind::Cards, run.stationNumber);
+    m_stepOfJob = [this](int index, int position) {
+        return TransferRuns::cardStep(m_stationCode, index, m_jobs.at(index).card, position);
+    };
     QList<int> all;
     for (const TCardItem &card : run.cards) {
         TransferJob job;
@@ -139,6 +159,10 @@ Status TransferEngine::setVerify(const Verify &run)
         return invalidStation(run.stationCode);
     prepare(RunKind::Verify, run.stationCode);
     m_directoryPhones = run.phones;
+    m_stepOfJob = [this](int index, int) {
+        return TransferRuns::recordStep(m_stationCode, index, m_jobs.at(index).recordIndex,
+                                        int(m_jobs.size()), {});
+    };
     m_steps = {TransferRuns::readTotalStep(m_stationCode,
                                            [this](int total) { return totalAnswered(total); })};
     return Status::success();
@@ -147,37 +171,8 @@ Status TransferEngine::setVerify(const Verify &run)
 void TransferEngine::planPass(const QList<int> &jobs)
 {
     int position = 0;
-    for (int index : jobs) {
-        const TransferJob &job = m_jobs.at(index);
-        ++position;
-        switch (m_kind) {
-        case RunKind::Download:
-            m_steps << TransferRuns::downloadStep(m_stationCode, m_withHostInfo, index, job.phone,
-                                                  position);
-            // What breaks the rules is not sent at all.
-            if (const QString refused = downloadRefusal(job.phone, m_withHostInfo, m_floors);
-                !refused.isEmpty())
-                m_steps.last().problem = refused;
-            break;
-        case RunKind::Cards:
-            m_steps << TransferRuns::cardStep(m_stationCode, index, job.card, position);
-            break;
-        case RunKind::ReadBack:
-            m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
-                                                int(m_jobs.size()),
-                                                [this, index](const ReadBackRecord &record) {
-                                                    return readBackKeepable(index, record);
-                                                });
-            break;
-        case RunKind::Verify:
-            m_steps << TransferRuns::recordStep(m_stationCode, index, job.recordIndex,
-                                                int(m_jobs.size()), {});
-            break;
-        case RunKind::Clear:
-        case RunKind::None:
-            break;
-        }
-    }
+    for (int index : jobs)
+        m_steps << m_stepOfJob(index, ++position);
 }
 
 Status TransferEngine::totalAnswered(int total)

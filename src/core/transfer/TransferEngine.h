@@ -205,7 +205,8 @@ private:
     RunKind m_kind = RunKind::None;
     QString m_stationCode;
     bool m_withHostInfo = false;
-    BlockFloors m_floors;
+    // The step that sends a job, at its position in a pass: what the kind of run sends.
+    std::function<TransferStep(int job, int position)> m_stepOfJob;
     int m_recordTotal = -1;
 
     QList<TransferJob> m_jobs;
