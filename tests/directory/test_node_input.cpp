@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include "core/directory/NodeDeletion.h"
 #include "core/directory/NodeInput.h"
 
 namespace {
@@ -49,6 +50,52 @@ private slots:
         const CommunityFields proposed = *proposeCommunity(store);
         QCOMPARE(proposed, (CommunityFields{"Community 0001", "0001"}));
         QCOMPARE(communityRow(proposed).Id, QString("0001"));
+    }
+
+    // The questions before a delete, counted from the store: a phone names its cards, a block
+    // with phones asks again naming them, a community with blocks is refused, an empty
+    // community asks once.
+    void deleteQuestions_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("second");  // "" for none
+        QTest::addColumn<QString>("refusal"); // "" for none
+        QTest::newRow("indoor phone with a card")
+            << "000100010101"
+            << " Are you sure want to delete it?\n1 card is deleted with it."
+            << ""
+            << "";
+        QTest::newRow("block with phones")
+            << "00010001"
+            << " Are you sure want to delete it?"
+            << " Delete the Block will delete all the Indoor phone, are you sure you want to "
+               "delete it?\n2 indoor phones and 1 card are deleted with it."
+            << "";
+        QTest::newRow("community with blocks")
+            << "0001"
+            << " Are you sure want to delete it?"
+            << ""
+            << " Please delete the sub-nodes or sub-equipment first!";
+        QTest::newRow("empty community") << "0003"
+                                         << " Are you sure want to delete it?"
+                                         << ""
+                                         << "";
+    }
+    void deleteQuestions()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, question);
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
+        CoreFixture f;
+        QVERIFY(f.store.insertCard({"0000000001", "000100010101", "000000000000000000"}).ok());
+        const auto plan = planDelete(f.store, id);
+        QVERIFY2(plan.ok(), qPrintable(plan.error()));
+        QCOMPARE(plan->question(), question);
+        QCOMPARE(plan->secondQuestion().value_or(QString()), second);
+        QCOMPARE(plan->refusal().value_or(QString()), refusal);
+        QVERIFY(!planDelete(f.store, "0009").ok());
     }
 
     void proposalFailsWithTheStore()

@@ -11,6 +11,7 @@
 #include "core/directory/BlockRoster.h"
 #include "core/directory/DirectoryAudit.h"
 #include "core/directory/MatrixInput.h"
+#include "core/directory/NodeDeletion.h"
 #include "core/directory/NodeInput.h"
 #include "core/exchange/AutoBackups.h"
 #include "core/store/DirectoryStore.h"
@@ -387,15 +388,17 @@ int deleteCommand(CtlContext &context)
     DirectoryStore store;
     if (!openStore(context, store))
         return ExitCode::BadArguments;
-    const auto node = findNode(context, store, args->positional[0]);
-    if (!node)
+    if (!findNode(context, store, args->positional[0]))
         return ExitCode::BadArguments;
-    const auto below = store.countBelow(node->Id);
-    if (!below)
-        return failWith(context, below.error(), ExitCode::Failure);
-    if ((below->blocks > 0 || below->indoorPhones > 0) && !args->switches.contains(withChildren)) {
-        context.out << QStringLiteral(" Please delete the sub-nodes or sub-equipment first!")
-                    << Qt::endl;
+    const auto plan = planDelete(store, args->positional[0]);
+    if (!plan)
+        return failWith(context, plan.error(), ExitCode::Failure);
+    const NodeRow *node = &plan->node;
+    const SubtreeCount *below = &plan->below;
+    // --with-children is the answer to the question the desktop asks of a node with nodes
+    // below it.
+    if (plan->hasNodesBelow() && !args->switches.contains(withChildren)) {
+        context.out << DirectoryTexts::SubNodesFirst << Qt::endl;
         return failWith(context,
                         QStringLiteral("%1 has nodes below it; %2 deletes them too. %3")
                             .arg(node->Id, withChildren, DirectoryTexts::goingWith(*below)),

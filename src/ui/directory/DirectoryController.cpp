@@ -3,6 +3,7 @@
 #include "core/directory/BlockRoster.h"
 #include "core/directory/DirectoryTexts.h"
 #include "core/directory/MatrixInput.h"
+#include "core/directory/NodeDeletion.h"
 #include "core/directory/NodeInput.h"
 #include "core/exchange/AutoBackups.h"
 #include "core/store/DirectoryStore.h"
@@ -136,12 +137,6 @@ std::optional<NodeRow> askChangedNode(DirectoryStore &store, QWidget *window,
 }
 
 // The question, with what goes along when the answer is OK.
-QString withWhatGoes(const QString &question, const SubtreeCount &below)
-{
-    const QString going = DirectoryTexts::goingWith(below);
-    return going.isEmpty() ? question : question + u'\n' + going;
-}
-
 // The node of a tree item, as far as its record tells: enough to name it.
 NodeRow rowOf(const TMenuTreeItem &record)
 {
@@ -253,28 +248,25 @@ void DirectoryController::deleteClick()
         return;
     QWidget *window = m_view.commandWindow();
     const TMenuTreeItem record = nodeRecord(node);
-    const auto below = m_store.countBelow(record.Id);
-    if (!below) {
-        prompt().errorReport(window, below.error());
+    const auto plan = planDelete(m_store, record.Id);
+    if (!plan) {
+        prompt().errorReport(window, plan.error());
         return;
     }
-    const bool asksTwice = node->childCount() > 0;
-    if (!prompt().question(window,
-                           asksTwice ? DeleteQuestion : withWhatGoes(DeleteQuestion, *below)))
+    if (!prompt().question(window, plan->question()))
         return;
-    if (asksTwice) {
-        if (record.type != NodeKind::Block) {
-            prompt().warning(window, SubNodesFirst);
-            return;
-        }
-        if (!prompt().question(window, withWhatGoes(DeleteBlockQuestion, *below)))
-            return;
+    if (const auto refusal = plan->refusal()) {
+        prompt().warning(window, *refusal);
+        return;
     }
+    if (const auto again = plan->secondQuestion(); again && !prompt().question(window, *again))
+        return;
+    const auto below = &plan->below;
     // What goes along with the node can be put back from the copy kept before.
     if (!below->isEmpty() && !keptBefore(window, m_store, AutoBackups::Command::Delete))
         return;
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
-    const NodeRow gone = rowOf(record);
+    const NodeRow gone = plan->node;
     const auto deleted = m_store.deleteNode(record.Id);
     if (!deleted) {
         prompt().errorReport(window, deleted.error());
