@@ -172,6 +172,11 @@ void SiteSync::startPhase(SyncBlock::State phase)
     block.state = phase;
     emit blockChanged(m_current);
 
+    // A later phase of the same block talks to the same door station: what the last one
+    // learnt of it holds (a fresh start would wait the table's interval on its first miss).
+    std::optional<AdaptivePace> learnt;
+    if (m_engine && phase != SyncBlock::State::Verifying)
+        learnt = m_engine->adaptivePace();
     m_engine = std::make_unique<TransferEngine>(m_write, m_pacing);
     TransferEngine *engine = m_engine.get();
     engine->setPaceMode(m_options.pace);
@@ -187,6 +192,8 @@ void SiteSync::startPhase(SyncBlock::State phase)
         endBlock(SyncBlock::State::Failed, set.error());
         return;
     }
+    if (learnt)
+        engine->continuePace(*learnt);
     engine->start();
 }
 

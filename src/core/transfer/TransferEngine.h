@@ -111,6 +111,9 @@ public:
 
     // How the runs set up from now on are paced (standard unless told).
     void setPaceMode(PaceMode mode) { m_paceMode = mode; }
+    // The run set up goes on from what an earlier run learnt of the same door station (its
+    // round trip, its pause), instead of learning it anew. Call after the set-up.
+    void continuePace(const AdaptivePace &learnt) { m_adaptive = learnt; }
 
     // Begins the run that was set up.
     void start();
