@@ -149,8 +149,7 @@ int stationCommand(CtlContext &context)
     if (!block)
         return ExitCode::BadArguments;
     const Status done = none ? store.forgetDoorStation(block->Id)
-                             : store.setDoorStation(block->Id, code->left(4),
-                                                    QString::number(code->mid(4).toInt()));
+                             : StationChecks::remember(store, block->Id, *code);
     if (!done)
         return failWith(context, done.error(), ExitCode::Failure);
     const auto kept = store.doorStationOf(block->Id);

@@ -127,9 +127,7 @@ bool resolveStation(CtlContext &context, DirectoryStore &store, TransferArgument
 {
     const QString blockId = NodeId::blockOf(args.nodeId);
     if (!args.stationCode.isEmpty()) {
-        if (Status kept = store.setDoorStation(blockId, args.stationCode.left(4),
-                                               QString::number(args.stationCode.mid(4).toInt()));
-            !kept)
+        if (Status kept = StationChecks::remember(store, blockId, args.stationCode); !kept)
             context.err << "intercomctl: " << kept.error() << Qt::endl;
         return true;
     }
@@ -178,14 +176,10 @@ LineRun verifyRun(CtlContext &context, DirectoryStore &store, const QString &blo
     run.refusedStatus = ExitCode::BadArguments;
     run.verify = true;
     run.ended = [&context, &store, blockId](const TransferEngine &engine, const RunOutcome &ran) {
-        if (!ran.end || *ran.end == RunEnd::Interrupted || *ran.end == RunEnd::LineFailed)
-            return ran.status; // nothing was learnt of the door station
-        const bool read = *ran.end == RunEnd::PassFinished;
-        const QList<RoomVerdict> verdicts = TransferPresenter(engine).verdicts();
-        const Status kept = StationChecks::record(
-            store, blockId,
-            read ? StationChecks::verifyOutcome(verdicts) : StationChecks::failed(ran.lastStatus),
-            read ? StationChecks::differenceLines(verdicts) : QString());
+        if (!ran.end)
+            return ran.status;
+        const Status kept = StationChecks::recordVerify(
+            store, blockId, *ran.end, TransferPresenter(engine).verdicts(), ran.lastStatus);
         if (!kept)
             context.err << "intercomctl: " << kept.error() << Qt::endl;
         return ran.status;

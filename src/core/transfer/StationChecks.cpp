@@ -46,6 +46,22 @@ QString verifyOutcome(const QList<RoomVerdict> &verdicts)
     return rooms == 0 ? InStep : differs(rooms);
 }
 
+Status recordVerify(DirectoryStore &store, const QString &blockId, RunEnd end,
+                    const QList<RoomVerdict> &verdicts, const QString &lastStatus)
+{
+    if (end == RunEnd::Interrupted || end == RunEnd::LineFailed)
+        return Status::success();
+    if (end != RunEnd::PassFinished)
+        return record(store, blockId, failed(lastStatus));
+    return record(store, blockId, verifyOutcome(verdicts), differenceLines(verdicts));
+}
+
+Status remember(DirectoryStore &store, const QString &blockId, const QString &stationCode)
+{
+    return store.setDoorStation(blockId, stationCode.left(4),
+                                QString::number(stationCode.mid(4).toInt()));
+}
+
 QString timeText(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -5,6 +5,7 @@
 
 #include "core/common/Result.h"
 #include "core/store/NodeRow.h"
+#include "core/transfer/TransferEngine.h"
 #include "core/transfer/Verification.h"
 
 #include <QDateTime>
@@ -36,6 +37,15 @@ QString verifyOutcome(const QList<RoomVerdict> &verdicts);
 Status record(DirectoryStore &store, const QString &blockId, const QString &outcome,
               const QString &differences = {},
               const QDateTime &when = QDateTime::currentDateTime());
+
+// Keeps how a verify run that ended as end left the block's door station: in step or differs
+// with the rooms, when it read the door station; failed with why (lastStatus), when the door
+// station did not answer. A run the user stopped or a lost line teaches nothing: nothing kept.
+Status recordVerify(DirectoryStore &store, const QString &blockId, RunEnd end,
+                    const QList<RoomVerdict> &verdicts, const QString &lastStatus);
+
+// Remembers the door station a run of the block addressed (six digits), as the block's own.
+Status remember(DirectoryStore &store, const QString &blockId, const QString &stationCode);
 
 // "2026-12-13 05:23:01", as the check's time is kept and shown.
 QString timeText(const QDateTime &when);

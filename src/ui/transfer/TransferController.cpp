@@ -85,9 +85,7 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
     if (ask.variant != Tfrm_Selzjbh::Clear)
         rememberPace(line, choice.pace);
     if (!ask.blockId.isEmpty() && remembered != choice.stationCode) {
-        if (Status kept = store.setDoorStation(ask.blockId, choice.stationCode.left(4),
-                                               QString::number(choice.stationCode.mid(4).toInt()));
-            !kept)
+        if (Status kept = StationChecks::remember(store, ask.blockId, choice.stationCode); !kept)
             prompt().errorReport(window, kept.error());
     }
     if (const QString question =
@@ -277,11 +275,8 @@ void TransferController::tbtn_verifyClick()
         const QList<RoomVerdict> verdicts = frm_down.presenter().verdicts();
         withHostInfo = downloadNeedsHostInfo(verdicts);
         if (ended) {
-            const bool read = *ended == RunEnd::PassFinished;
-            const Status kept = StationChecks::record(
-                m_store, blockId,
-                read ? StationChecks::verifyOutcome(verdicts) : StationChecks::failed(lastStatus),
-                read ? StationChecks::differenceLines(verdicts) : QString());
+            const Status kept =
+                StationChecks::recordVerify(m_store, blockId, *ended, verdicts, lastStatus);
             if (!kept)
                 prompt().errorReport(window, kept.error());
         }
