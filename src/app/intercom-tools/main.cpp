@@ -51,8 +51,13 @@ int main(int argc, char *argv[])
     parser.addOptions({homeOption, portOption, simulateOption, simulateArgsOption, demoOption});
     parser.process(app);
     const bool demo = parser.isSet(demoOption);
-    const QString home =
-        demo && !parser.isSet(homeOption) ? DemoSite::home() : parser.value(homeOption);
+    // The demo makes its directory anew at each start: never in a folder of the user's.
+    if (demo && parser.isSet(homeOption)) {
+        std::fputs("--demo keeps a home folder of its own; it cannot be given with --home\n",
+                   stderr);
+        return 2;
+    }
+    const QString home = demo ? DemoSite::home() : parser.value(homeOption);
 
     // The simulator stands in for the line to the door stations (demo mode).
     std::unique_ptr<DoorStationSimulator> simulator;
