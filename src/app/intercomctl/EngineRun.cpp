@@ -6,6 +6,7 @@
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferLog.h"
 #include "core/transfer/TransferPresenter.h"
+#include "core/transfer/TransferSession.h"
 #include "core/transfer/Verification.h"
 
 #include <QDateTime>
@@ -98,9 +99,10 @@ private:
 
 // Runs what was set up on the engine to its end; see runOnLine.
 // ended tells how the run ended: a run stopped by the user or a lost line ends the command.
-int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run,
+int runToEnd(CtlContext &context, TransferSession &session, const LineRun &run,
              std::optional<RunEnd> &ended, QString &lastStatus)
 {
+    TransferEngine &engine = *session.engine();
     QTextStream &out = context.out;
     const TransferPresenter presenter(engine);
     std::optional<RunEnd> end;
@@ -136,7 +138,7 @@ int runToEnd(CtlContext &context, TransferEngine &engine, const LineRun &run,
     });
     const Interruption interruption([&engine] { engine.stop(); });
 
-    engine.start();
+    session.start();
     if (!end)
         loop.exec();
     ended = end;
@@ -163,17 +165,14 @@ bool endsCommand(RunEnd end)
 }
 
 // One run on the open line; stopped tells whether the command must end there.
-int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, const LineRun &run,
+int runOne(CtlContext &context, SerialLink &link, TransferSession &session, const LineRun &run,
            bool &stopped)
 {
-    TransferEngine engine([&link](const QByteArray &frame) { return link.write(frame); },
-                          TransferPacing(context.options.pacingScale));
-    engine.setPaceMode(context.options.pace);
+    TransferEngine &engine = session.next(context.options.pace);
     if (Status set = run.setUp(engine); !set) {
         stopped = true;
         return failWith(context, set.error(), run.refusedStatus);
     }
-    const ReceiverRegistration registration(&receivers, &engine, {ReceiverRole::TransferRun});
     QObject::connect(&link, &SerialLink::portErrorOccurred, &engine, &TransferEngine::lineFailed);
 
     TransferLogFile log;
@@ -183,7 +182,7 @@ int runOne(CtlContext &context, SerialLink &link, ReceiverRegistry &receivers, c
 
     std::optional<RunEnd> end;
     QString lastStatus;
-    const int status = runToEnd(context, engine, run, end, lastStatus);
+    const int status = runToEnd(context, session, run, end, lastStatus);
     stopped = end && endsCommand(*end);
     return run.ended ? run.ended(engine, {status, end, lastStatus}) : status;
 }
@@ -206,10 +205,15 @@ int runAllOnLine(CtlContext &context, const QList<LineRun> &runs)
     SerialLink link(&receivers);
     if (!openLine(context, link))
         return ExitCode::BadArguments;
+    // The runs one after another, each going on from what the one before learnt of the door
+    // station.
+    TransferSession session([&link](const QByteArray &frame) { return link.write(frame); },
+                            TransferPacing(context.options.pacingScale));
+    const ReceiverRegistration registration(&receivers, &session, {ReceiverRole::TransferRun});
     int worst = ExitCode::Success;
     for (const LineRun &run : runs) {
         bool stopped = false;
-        worst = std::max(worst, runOne(context, link, receivers, run, stopped));
+        worst = std::max(worst, runOne(context, link, session, run, stopped));
         if (stopped)
             break;
     }

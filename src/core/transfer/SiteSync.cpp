@@ -53,8 +53,7 @@ QString SyncCounts::summary(bool dryRun) const
 
 SiteSync::SiteSync(DirectoryStore &store, TransferEngine::Writer writer, TransferPacing pacing,
                    const Options &options, QObject *parent)
-    : QObject(parent), m_store(store), m_write(std::move(writer)), m_pacing(pacing),
-      m_options(options)
+    : QObject(parent), m_store(store), m_session(std::move(writer), pacing), m_options(options)
 {}
 
 SiteSync::~SiteSync() = default;
@@ -116,22 +115,21 @@ void SiteSync::stop()
     if (m_finished)
         return;
     m_stopped = true;
-    if (m_engine && m_engine->isBusy())
-        m_engine->stop(); // its end ends the sync
+    if (TransferEngine *engine = m_session.engine(); engine && engine->isBusy())
+        engine->stop(); // its end ends the sync
     else
         nextBlock();
 }
 
 void SiteSync::lineFailed(const QString &reason)
 {
-    if (m_engine)
-        m_engine->lineFailed(reason);
+    if (TransferEngine *engine = m_session.engine())
+        engine->lineFailed(reason);
 }
 
 void SiteSync::receivePayload(quint32 code, const QByteArray &payload)
 {
-    if (m_engine)
-        m_engine->receivePayload(code, payload);
+    m_session.receivePayload(code, payload);
 }
 
 void SiteSync::nextBlock()
@@ -172,14 +170,10 @@ void SiteSync::startPhase(SyncBlock::State phase)
     block.state = phase;
     emit blockChanged(m_current);
 
-    // A later phase of the same block talks to the same door station: what the last one
-    // learnt of it holds (a fresh start would wait the table's interval on its first miss).
-    std::optional<AdaptivePace> learnt;
-    if (m_engine && phase != SyncBlock::State::Verifying)
-        learnt = m_engine->adaptivePace();
-    m_engine = std::make_unique<TransferEngine>(m_write, m_pacing);
-    TransferEngine *engine = m_engine.get();
-    engine->setPaceMode(m_options.pace);
+    // A later phase of the same block talks to the same door station: the session lets it go
+    // on from what the phase before learnt of it (a fresh start would wait the table's interval
+    // on its first miss).
+    TransferEngine *engine = &m_session.next(m_options.pace);
     m_lastStatus.clear();
     m_redone = false;
     connect(engine, &TransferEngine::logged, this, &SiteSync::logged);
@@ -192,16 +186,14 @@ void SiteSync::startPhase(SyncBlock::State phase)
         endBlock(SyncBlock::State::Failed, set.error());
         return;
     }
-    if (learnt)
-        engine->continuePace(*learnt);
-    engine->start();
+    m_session.start();
 }
 
 void SiteSync::phaseEnded(RunEnd end)
 {
-    if (m_finished || !m_engine)
+    if (m_finished || !m_session.engine())
         return;
-    TransferEngine &engine = *m_engine;
+    TransferEngine &engine = *m_session.engine();
     // Records or phones that got no answer are sent once more before the phase is judged.
     if (end == RunEnd::PassFinished && engine.redownOffered() && !m_redone && !m_stopped) {
         m_redone = true;

@@ -5,12 +5,13 @@
 // information) and verified again. A door station that does not answer fails its block and the
 // sync goes on with the next. How each door station stood is kept with it in the directory.
 //
-// The sync runs its phases one after the other on one line, each on a transfer engine of its
-// own; the front ends drive it and show what it says.
+// The sync runs its phases one after the other on a transfer session of its own; the front ends
+// drive it and show what it says.
 
 #include "core/link/Routing.h"
 #include "core/store/NodeRow.h"
 #include "core/transfer/TransferEngine.h"
+#include "core/transfer/TransferSession.h"
 
 #include <QList>
 #include <QObject>
@@ -115,12 +116,10 @@ private:
     Status setUpPhase(TransferEngine &engine, SyncBlock::State phase);
 
     DirectoryStore &m_store;
-    TransferEngine::Writer m_write;
-    TransferPacing m_pacing;
+    TransferSession m_session;
     Options m_options;
     QList<SyncBlock> m_blocks;
     int m_current = -1;
-    std::unique_ptr<TransferEngine> m_engine;
     QString m_lastStatus;
     QString m_differences; // what the block's last verify found, for the directory
     bool m_redone = false;
