@@ -8,6 +8,7 @@
 #include "core/transfer/AdaptivePace.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferPresenter.h"
+#include "core/transfer/TransferSession.h"
 #include "core/transfer/TransferTexts.h"
 #include "core/transfer/Verification.h"
 
@@ -327,6 +328,36 @@ private slots:
         QCOMPARE(QSet<QByteArray>(ignored.cbegin(), ignored.cend()).size(), ignored.size());
         QVERIFY(ignored.size() <= resends);
         QVERIFY2(resends < jobs.size() / 2, qPrintable(QString::number(resends)));
+    }
+
+    // Runs one after another on a session: a run against the door station of the run before
+    // starts from the pause and round trip that one learnt; a run against another starts anew.
+    void sessionCarriesWhatWasLearnt()
+    {
+        sim->faults().busyMs = 30;
+        sim->addStation("000201");
+        TransferSession session([this](const QByteArray &bytes) { return link->write(bytes); },
+                                TransferPacing(1.0));
+        registry.registerReceiver(ReceiverRole::TransferRun, &session);
+        QList<int> startPauses;
+        for (const QString &station : {Station, Station, QStringLiteral("000201")}) {
+            TransferEngine &engine = session.next(PaceMode::Fast);
+            QVERIFY(engine.setDownload({station, phones(30), false, true}).ok());
+            bool ended = false;
+            connect(&engine, &TransferEngine::runEnded, this, [&ended] { ended = true; });
+            session.start();
+            startPauses << engine.adaptivePace().pauseMs();
+            QTRY_VERIFY_WITH_TIMEOUT(ended, Timeout);
+            if (startPauses.size() == 1)
+                QVERIFY2(engine.adaptivePace().pauseMs() > 0, "the busy door station taught one");
+            if (startPauses.size() == 1)
+                startPauses << engine.adaptivePace().pauseMs(); // what it learnt
+        }
+        // Learnt on the first run, taken up by the second, not by the other door station's.
+        QCOMPARE(startPauses.size(), 4);
+        QCOMPARE(startPauses[0], 0);
+        QCOMPARE(startPauses[2], startPauses[1]);
+        QCOMPARE(startPauses[3], 0);
     }
 
     // A door station that misses the first try of every request drives the pause up to the
