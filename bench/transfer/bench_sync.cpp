@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -95,19 +96,6 @@ Status writeSite(DirectoryStore &store, const Options &options)
             return kept;
     }
     return Status::success();
-}
-
-// What a door station holds after the block was downloaded with host information.
-QVector<StoredPhone> downloaded(const DirectoryStore &store, int block)
-{
-    QVector<StoredPhone> held;
-    const QList<TIndoorPhoneItem> jobs = downloadJobs(store, blockId(block)).value();
-    for (const TIndoorPhoneItem &job : jobs) {
-        const auto request =
-            longRecordRequest(stationCode(block), recordOf(job), int(held.size()) + 1);
-        held << *phoneOfLongRecord(*fromHexText(*request));
-    }
-    return held;
 }
 
 struct Line
@@ -207,9 +195,10 @@ int main(int argc, char *argv[])
         out << "cannot open the line" << Qt::endl;
         return 1;
     }
-    const int differing = 3;
+    const int differing = std::min(3, options->blocks);
     for (int b = 1; b <= options->blocks; ++b) {
-        QVector<StoredPhone> held = downloaded(store, b);
+        QVector<StoredPhone> held =
+            phonesDownloaded(downloadJobs(store, blockId(b)).value(), stationCode(b)).value();
         if (b == differing) {
             held[0].password = QStringLiteral("6824");
             held[1].ring = 3;

@@ -1,7 +1,6 @@
 #include "DemoSite.h"
 
 #include "core/common/ProgramFolder.h"
-#include "core/link/DoorCommands.h"
 #include "core/link/Unit_funcs.h"
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/TransferJobs.h"
@@ -103,27 +102,6 @@ Status writeDirectory(DirectoryStore &store)
     return Status::success();
 }
 
-// What a door station holds after the block was downloaded with host information.
-Result<QVector<StoredPhone>> downloaded(const DirectoryStore &store, const QString &blockId,
-                                        const QString &stationCode)
-{
-    const auto jobs = downloadJobs(store, blockId);
-    if (!jobs)
-        return jobs.failure();
-    QVector<StoredPhone> held;
-    for (const TIndoorPhoneItem &job : *jobs) {
-        const auto request = longRecordRequest(stationCode, recordOf(job), int(held.size()) + 1);
-        if (!request)
-            return request.failure();
-        const auto bytes = fromHexText(*request);
-        const auto phone = bytes ? phoneOfLongRecord(*bytes) : std::nullopt;
-        if (!phone)
-            return Error{QStringLiteral("Indoor phone %1 cannot be played").arg(job.EquipNum)};
-        held << *phone;
-    }
-    return held;
-}
-
 } // namespace
 
 QString home()
@@ -150,7 +128,10 @@ Status build(const QString &home, DoorStationSimulator &simulator)
     simulator.setOnlyDeclaredStations(true);
     for (const Block &block : Blocks) {
         const QString code = block.number + QStringLiteral("01");
-        const auto played = downloaded(store, Community + block.number, code);
+        const auto phones = downloadJobs(store, Community + block.number);
+        if (!phones)
+            return phones.failure();
+        const auto played = phonesDownloaded(*phones, code);
         if (!played)
             return played.failure();
         QVector<StoredPhone> held = played.value();

@@ -3,6 +3,7 @@
 #include "core/link/CardCommands.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
+#include "core/transfer/TransferJobs.h"
 
 #include <QSocketNotifier>
 
@@ -626,6 +627,23 @@ std::optional<StoredPhone> phoneOfLongRecord(const QByteArray &request)
         byteAt(request, FunctionAt) != DoorFunction::DownloadLong)
         return std::nullopt;
     return decodeLongRecord(request);
+}
+
+Result<QVector<StoredPhone>> phonesDownloaded(const QList<TIndoorPhoneItem> &phones,
+                                              const QString &stationCode)
+{
+    QVector<StoredPhone> held;
+    for (const TIndoorPhoneItem &phone : phones) {
+        const auto request = longRecordRequest(stationCode, recordOf(phone), int(held.size()) + 1);
+        if (!request)
+            return request.failure();
+        const auto bytes = fromHexText(*request);
+        const auto stored = bytes ? phoneOfLongRecord(*bytes) : std::nullopt;
+        if (!stored)
+            return Error{QStringLiteral("Indoor phone %1 cannot be sent").arg(phone.EquipNum)};
+        held << *stored;
+    }
+    return held;
 }
 
 QVector<StoredPhone> samplePhones(int count)

@@ -9,6 +9,7 @@
 
 #include "core/common/Result.h"
 #include "core/link/Unit_funcs.h"
+#include "core/transfer/TransferState.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -232,6 +233,11 @@ private:
 // The phone a door station keeps from a long-form record request (its payload bytes), as it
 // stores what a download sends; nothing for a payload too short to be one.
 std::optional<StoredPhone> phoneOfLongRecord(const QByteArray &request);
+
+// What a door station holds after the phones were downloaded with host information into the
+// door station stationCode, in that order; an Error names a phone that cannot be sent.
+Result<QVector<StoredPhone>> phonesDownloaded(const QList<TIndoorPhoneItem> &phones,
+                                              const QString &stationCode);
 
 // count indoor phones for a demonstration or a read-back: ten rooms per floor from 0101 on,
 // host names "Room" + room, distributor = floor, port = place on the floor, password 1234,
