@@ -4,7 +4,6 @@
 #include "app/intercomctl/CtlCommand.h"
 #include "app/intercomctl/EngineRun.h"
 
-#include "core/directory/BlockFloors.h"
 #include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
@@ -12,7 +11,7 @@
 #include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/StationChecks.h"
 #include "core/transfer/TransferEngine.h"
-#include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferPlans.h"
 #include "core/transfer/TransferPresenter.h"
 #include "core/transfer/TransferTexts.h"
 
@@ -148,30 +147,28 @@ bool resolveStation(CtlContext &context, DirectoryStore &store, TransferArgument
     return true;
 }
 
-// Opens the database and reads the indoor phones of a node as openTarget finds it (nothing,
-// with the message printed, when it cannot).
-std::optional<QList<TIndoorPhoneItem>> openPhones(CtlContext &context, DirectoryStore &store,
-                                                  TransferArguments &args, bool blockOnly)
+// Opens the database on the node of a run and its door station (false, with the message
+// printed, when it cannot).
+bool openRun(CtlContext &context, DirectoryStore &store, TransferArguments &args, bool blockOnly)
 {
-    const QString &id = args.nodeId;
-    if (!openTarget(context, store, id, blockOnly) || !resolveStation(context, store, args))
-        return std::nullopt;
-    const auto phones = downloadJobs(store, id);
-    if (!phones) {
-        failWith(context, phones.error(), ExitCode::BadArguments);
-        return std::nullopt;
-    }
-    return *phones;
+    return openTarget(context, store, args.nodeId, blockOnly) &&
+           resolveStation(context, store, args);
 }
 
 // The verify run of a block: its indoor phones against the door station's records. How the
-// door station stood is kept with it.
-LineRun verifyRun(CtlContext &context, DirectoryStore &store, const QString &blockId,
-                  const QString &stationCode, const QList<TIndoorPhoneItem> &phones)
+// door station stood is kept with it. Nothing (the message printed) when the block cannot be
+// read.
+std::optional<LineRun> verifyRun(CtlContext &context, DirectoryStore &store, const QString &blockId,
+                                 const QString &stationCode)
 {
+    const auto verify = verifyOf(store, blockId, stationCode);
+    if (!verify) {
+        failWith(context, verify.error(), ExitCode::BadArguments);
+        return std::nullopt;
+    }
     LineRun run;
-    run.setUp = [stationCode, phones](TransferEngine &engine) {
-        return engine.setVerify({stationCode, phones});
+    run.setUp = [verify = *verify](TransferEngine &engine) {
+        return engine.setVerify(verify);
     };
     run.refusedStatus = ExitCode::BadArguments;
     run.verify = true;
@@ -199,27 +196,27 @@ int downloadCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    const auto jobs = openPhones(context, store, *args, false);
-    if (!jobs)
+    if (!openRun(context, store, *args, false))
         return ExitCode::BadArguments;
-    const auto floors = readBlockFloors(store, NodeId::blockOf(args->nodeId));
-    if (!floors)
-        return failWith(context, floors.error(), ExitCode::BadArguments);
+    const auto plan =
+        downloadOf(store, args->nodeId, args->stationCode, args->clear, args->withHost);
+    if (!plan)
+        return failWith(context, plan.error(), ExitCode::BadArguments);
 
     LineRun download;
     download.setUp = [&](TransferEngine &engine) {
-        return engine.setDownload({args->stationCode, *jobs, args->clear, args->withHost, *floors});
+        return engine.setDownload(*plan);
     };
     download.refusedStatus = ExitCode::BadArguments;
     download.redown = args->redown;
     QList<LineRun> runs{download};
     if (args->verify) {
         // The door station is checked against the whole block, not only the phone sent.
-        const auto phones = downloadJobs(store, NodeId::blockOf(args->nodeId));
-        if (!phones)
-            return failWith(context, phones.error(), ExitCode::BadArguments);
-        runs << verifyRun(context, store, NodeId::blockOf(args->nodeId), args->stationCode,
-                          *phones);
+        const auto verify =
+            verifyRun(context, store, NodeId::blockOf(args->nodeId), args->stationCode);
+        if (!verify)
+            return ExitCode::BadArguments;
+        runs << *verify;
     }
     return runAllOnLine(context, runs);
 }
@@ -235,12 +232,13 @@ int verifyCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    const auto phones = openPhones(context, store, *args, true);
-    if (!phones)
+    if (!openRun(context, store, *args, true))
         return ExitCode::BadArguments;
-    LineRun run = verifyRun(context, store, args->nodeId, args->stationCode, *phones);
-    run.redown = args->redown;
-    return runAllOnLine(context, {run});
+    auto run = verifyRun(context, store, args->nodeId, args->stationCode);
+    if (!run)
+        return ExitCode::BadArguments;
+    run->redown = args->redown;
+    return runAllOnLine(context, {*run});
 }
 
 // What a read-back read goes into the block once the run has ended: every record read, or with
@@ -289,7 +287,7 @@ int readCommand(CtlContext &context)
     if (!args)
         return status;
     DirectoryStore store;
-    if (!openTarget(context, store, args->nodeId, true) || !resolveStation(context, store, *args))
+    if (!openRun(context, store, *args, true))
         return ExitCode::BadArguments;
 
     LineRun run;

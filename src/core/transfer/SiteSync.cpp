@@ -1,9 +1,8 @@
 #include "core/transfer/SiteSync.h"
 
-#include "core/directory/BlockFloors.h"
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/StationChecks.h"
-#include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferPlans.h"
 #include "core/transfer/TransferPresenter.h"
 #include "core/transfer/TransferTexts.h"
 
@@ -152,16 +151,13 @@ Status SiteSync::setUpPhase(TransferEngine &engine, SyncBlock::State phase)
 {
     const SyncBlock &block = m_blocks[m_current];
     const QString stationCode = block.station->stationCode();
-    const auto phones = downloadJobs(m_store, block.block.Id);
-    if (!phones)
-        return phones.failure();
-    if (phase != SyncBlock::State::Downloading)
-        return engine.setVerify({stationCode, *phones});
-    const auto floors = readBlockFloors(m_store, block.block.Id);
-    if (!floors)
-        return floors.failure();
+    if (phase != SyncBlock::State::Downloading) {
+        const auto verify = verifyOf(m_store, block.block.Id, stationCode);
+        return verify ? engine.setVerify(*verify) : Status(verify.failure());
+    }
     // The whole block, as the directory has it: what the door station held goes first.
-    return engine.setDownload({stationCode, *phones, true, true, *floors});
+    const auto download = downloadOf(m_store, block.block.Id, stationCode, true, true);
+    return download ? engine.setDownload(*download) : Status(download.failure());
 }
 
 void SiteSync::startPhase(SyncBlock::State phase)

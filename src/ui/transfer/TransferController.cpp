@@ -1,7 +1,6 @@
 #include "ui/transfer/TransferController.h"
 
 #include "core/common/SelectionTexts.h"
-#include "core/directory/BlockFloors.h"
 #include "core/directory/DirectoryTexts.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
@@ -9,6 +8,7 @@
 #include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/StationChecks.h"
 #include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferPlans.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
 #include "core/transfer/Verification.h"
@@ -139,17 +139,15 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     if (!choice)
         return;
 
-    // A list that cannot be read is not run on in part.
-    const auto jobs = downloadJobs(m_store, nodeId);
-    const auto floors = readBlockFloors(m_store, blockId);
-    if (!jobs || !floors) {
-        prompt().errorReport(window, !jobs ? jobs.error() : floors.error());
+    const auto download = downloadOf(m_store, nodeId, choice->stationCode, choice->clearOldData,
+                                     choice->withHostInfo);
+    if (!download) {
+        prompt().errorReport(window, download.error());
         return;
     }
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
-    const Status set = frm_down.engine().setDownload(
-        {choice->stationCode, *jobs, choice->clearOldData, choice->withHostInfo, *floors});
+    const Status set = frm_down.engine().setDownload(*download);
     if (!set) {
         prompt().message(window, set.error());
         return;
@@ -247,9 +245,9 @@ void TransferController::tbtn_verifyClick()
                                        {.variant = Tfrm_Selzjbh::Verify, .blockId = blockId});
     if (!choice)
         return;
-    const auto phones = downloadJobs(m_store, blockId);
-    if (!phones) {
-        prompt().errorReport(window, phones.error());
+    const auto verify = verifyOf(m_store, blockId, choice->stationCode);
+    if (!verify) {
+        prompt().errorReport(window, verify.error());
         return;
     }
 
@@ -258,7 +256,7 @@ void TransferController::tbtn_verifyClick()
     {
         Tfrm_down frm_down(m_line, window);
         frm_down.engine().setPaceMode(choice->pace);
-        if (const Status set = frm_down.engine().setVerify({choice->stationCode, *phones}); !set) {
+        if (const Status set = frm_down.engine().setVerify(*verify); !set) {
             prompt().message(window, set.error());
             return;
         }
