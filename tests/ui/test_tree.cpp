@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -217,6 +219,42 @@ private slots:
         window->RefreshTreeView("0001");
         QVERIFY(!table->isVisible());
         QVERIFY(context->store.deleteCard("0000000042").ok());
+    }
+
+    // Host names sort as people read them (a1, A2, A10), and every heading shows whole beside
+    // its sort mark.
+    void blockTableSortsNaturally()
+    {
+        const QString block = "00010007";
+        NodeRow row{block, "0007", NodeKind::Block, "Block N", "Block N", "1", "1", "6824", "1",
+                    "9",   "0"};
+        QVERIFY(context->store.insertNode(row).ok());
+        const QStringList hosts{"A10", "A2", "a1", "B1", "A1B"};
+        for (int i = 0; i < hosts.size(); ++i) {
+            const QString room = QString("01%1").arg(i + 1, 2, 10, QChar('0'));
+            QVERIFY(context->store
+                        .insertNode({block + room, room, NodeKind::IndoorPhone, room, hosts[i], "1",
+                                     QString::number(i % 4 + 1), "6824", "1", "1", "0"})
+                        .ok());
+        }
+        window->RefreshTreeView(block);
+        auto *table = mainPart<QTableWidget>(window.get(), "BlockTable");
+        table->sortByColumn(1, Qt::AscendingOrder);
+        QStringList sorted;
+        for (int r = 0; r < table->rowCount(); ++r)
+            sorted << table->item(r, 1)->text();
+        QCOMPARE(sorted, (QStringList{"a1", "A1B", "A2", "A10", "B1"}));
+
+        const int mark = table->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (c == 1)
+                continue; // the host name stretches
+            const QString heading = table->horizontalHeaderItem(c)->text();
+            const int needed =
+                table->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + mark;
+            QVERIFY2(table->horizontalHeader()->sectionSize(c) > needed, qPrintable(heading));
+        }
+        QVERIFY(context->store.deleteNode(block).ok());
     }
 
     // The keyboard does what the mouse does, with the same questions: each key runs its command.

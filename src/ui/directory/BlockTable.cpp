@@ -1,8 +1,10 @@
 #include "ui/directory/BlockTable.h"
 
+#include "core/common/NaturalOrder.h"
 #include "core/store/DirectoryStore.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -27,9 +29,24 @@ bool numericColumn(int column)
     return column == 2 || column == 3 || column == 4 || column == 6 || column == 7;
 }
 
+// A text cell that sorts as people read: the numbers within it by their value (A2 before A10),
+// letters without regard to case.
+class NaturalItem : public QTableWidgetItem
+{
+public:
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant mine = data(Qt::DisplayRole);
+        const QVariant theirs = other.data(Qt::DisplayRole);
+        if (mine.typeId() == QMetaType::Int && theirs.typeId() == QMetaType::Int)
+            return mine.toInt() < theirs.toInt();
+        return naturalCompare(mine.toString(), theirs.toString()) < 0;
+    }
+};
+
 QTableWidgetItem *cell(const QString &text, bool numeric)
 {
-    auto *item = new QTableWidgetItem;
+    auto *item = new NaturalItem;
     bool number = false;
     const int value = text.toInt(&number);
     if (numeric && number)
@@ -56,14 +73,17 @@ BlockTable::BlockTable(QWidget *parent) : QTableWidget(parent)
     setAlternatingRowColors(true);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    // Each column as wide as its heading or its widest value, whichever is wider, with room to
-    // spare for the sort mark; the host name takes what is left.
+    // Each column as wide as its heading with the sort mark beside it, or its widest value,
+    // whichever is wider; the host name takes what is left.
     horizontalHeader()->setMinimumSectionSize(8);
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int sortMark = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+    const QFontMetrics headings(horizontalHeader()->font());
     for (int column = 0; column < Columns.size(); ++column) {
         const QString widest = column == 5 ? QStringLiteral("0000") : QStringLiteral("-000");
-        const int text = std::max(fontMetrics().horizontalAdvance(Columns[column].first),
-                                  fontMetrics().horizontalAdvance(widest));
-        horizontalHeader()->resizeSection(column, text + 12);
+        const int heading = headings.horizontalAdvance(Columns[column].first) + sortMark + margins;
+        const int value = fontMetrics().horizontalAdvance(widest) + margins;
+        horizontalHeader()->resizeSection(column, std::max(heading, value) + 8);
     }
     horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     setSortingEnabled(true);
