@@ -277,7 +277,7 @@ private slots:
         // The directory replaced is the newest automatic backup.
         const QStringList listed = runIntercomctl({"--home", home.path(), "backups"}).lines();
         QVERIFY2(listed.first().contains("  before restore  "), qPrintable(listed.first()));
-        const QString safety = listed.first().section("  ", 3);
+        const QString safety = listed.first().section("  ", 3, 3);
         QVERIFY2(QFile::exists(safety), qPrintable(safety));
 
         // The database gone, its safety copy beside it: no command makes an empty directory in

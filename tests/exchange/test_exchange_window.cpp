@@ -539,7 +539,9 @@ private slots:
         });
         runCommand(window.get(), "recover1");
         QCOMPARE(listed.size(), 1);
-        QVERIFY2(listed.first().endsWith("  before import"), qPrintable(listed.first()));
+        // Named by what the import put at stake.
+        QVERIFY2(listed.first().endsWith("  before import  Block A: 3 indoor phones"),
+                 qPrintable(listed.first()));
         QCOMPARE(prompt.shown.last(), QString("message: recover data success!"));
         QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));
         // The restore kept the directory it replaced, to be undone in turn.

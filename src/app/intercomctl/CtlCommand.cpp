@@ -50,9 +50,9 @@ bool openStore(CtlContext &context, DirectoryStore &store, MissingDatabase missi
 }
 
 bool keptBefore(CtlContext &context, const DirectoryStore &store, const QString &command,
-                const QString &spare)
+                const QString &about)
 {
-    const auto kept = AutoBackups::keepBefore(store, command, spare);
+    const auto kept = AutoBackups::keepBefore(store, command, {}, about);
     if (!kept)
         failWith(context, kept.error(), ExitCode::Failure);
     return bool(kept);

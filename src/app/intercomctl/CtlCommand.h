@@ -62,10 +62,11 @@ enum class MissingDatabase
 bool openStore(CtlContext &context, DirectoryStore &store,
                MissingDatabase missing = MissingDatabase::Refuse);
 
-// Keeps an automatic backup of the database before a command that removes or replaces data;
-// false, with the message printed, when none could be made (the command must not go on).
+// Keeps an automatic backup of the database before a command that removes or replaces data in
+// the node about (named with what it holds in the list of copies); false, with the message
+// printed, when none could be made (the command must not go on).
 bool keptBefore(CtlContext &context, const DirectoryStore &store, const QString &command,
-                const QString &spare = {});
+                const QString &about);
 
 // The commands of each area, gathered by main().
 QList<CtlCommand> frameCommands();

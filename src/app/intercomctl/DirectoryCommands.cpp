@@ -404,7 +404,7 @@ int deleteCommand(CtlContext &context)
                             .arg(node->Id, withChildren, DirectoryTexts::goingWith(*below)),
                         ExitCode::Failure);
     }
-    if (!below->isEmpty() && !keptBefore(context, store, AutoBackups::Command::Delete))
+    if (!below->isEmpty() && !keptBefore(context, store, AutoBackups::Command::Delete, node->Id))
         return ExitCode::Failure;
     const auto gone = store.deleteNode(node->Id);
     if (!gone)
@@ -474,7 +474,7 @@ int matrixCommand(CtlContext &context)
             return ExitCode::Failure;
         }
     }
-    if (!keptBefore(context, store, AutoBackups::Command::Matrix))
+    if (!keptBefore(context, store, AutoBackups::Command::Matrix, block->Id))
         return ExitCode::Failure;
     const auto made = insertMatrix(store, check.accepted);
     if (!made)

@@ -271,9 +271,14 @@ int backupsCommand(CtlContext &context)
         return badArguments(context, QStringLiteral("usage: intercomctl backups"));
     const QList<AutoBackups::AutoBackup> kept =
         AutoBackups::list(ProgramFolder(context.options.home).databaseFile());
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        context.out << i + 1 << "  " << kept[i].description() << "  "
-                    << QDir::toNativeSeparators(kept[i].file) << '\n';
+    // The file in the fourth column, what was at stake after it.
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        context.out << i + 1 << "  " << kept[i].heading() << "  "
+                    << QDir::toNativeSeparators(kept[i].file);
+        if (!kept[i].what.isEmpty())
+            context.out << "  " << kept[i].what;
+        context.out << '\n';
+    }
     context.out << kept.size() << " automatic backups" << Qt::endl;
     return ExitCode::Success;
 }

@@ -1,5 +1,6 @@
 #include "core/exchange/AutoBackups.h"
 
+#include "core/directory/DirectoryTexts.h"
 #include "core/exchange/DatabaseBackup.h"
 #include "core/store/DirectoryStore.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char *MomentFormat = "yyyyMMdd-HHmmss-zzz";
 constexpr const char *LegacyMomentFormat = "yyyyMMdd-HHmmss";
+// Beside a copy: what its command put at stake.
+const QString WhatSuffix = QStringLiteral(".what");
 
 // "20261213-052301-123-import.mdb": the moment, then the command.
 const QRegularExpression &namePattern()
@@ -53,10 +56,32 @@ bool sameBytes(const QString &a, const QString &b)
 
 } // namespace
 
-QString AutoBackup::description() const
+QString AutoBackup::heading() const
 {
     return QStringLiteral("%1  before %2")
         .arg(made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), command);
+}
+
+QString AutoBackup::description() const
+{
+    return what.isEmpty() ? heading() : heading() + QStringLiteral("  ") + what;
+}
+
+QString atStake(const DirectoryStore &store, const QString &nodeId)
+{
+    const auto below = store.countBelow(nodeId);
+    if (!below)
+        return {};
+    QString title = QStringLiteral("the directory");
+    if (!nodeId.isEmpty()) {
+        const auto node = store.nodeById(nodeId);
+        if (!node || !node->has_value())
+            return {};
+        title = DirectoryTexts::nodeTitle(**node);
+    }
+    const QString counts = DirectoryTexts::countsInWords(*below);
+    return title + QStringLiteral(": ") +
+           (counts.isEmpty() ? QStringLiteral("nothing below it") : counts);
 }
 
 QString folderOf(const QString &databaseFile)
@@ -71,16 +96,17 @@ QString refusal(const QString &reason)
 }
 
 Result<QString> keepBefore(const DirectoryStore &store, const QString &command,
-                           const QString &spare)
+                           const QString &spare, const std::optional<QString> &about)
 {
-    const auto kept = keepBefore(store.fileName(), command, QDateTime::currentDateTime(), spare);
+    const auto kept = keepBefore(store.fileName(), command, QDateTime::currentDateTime(), spare,
+                                 about ? atStake(store, *about) : QString());
     if (!kept)
         return Error{refusal(kept.error())};
     return kept;
 }
 
 Result<QString> keepBefore(const QString &databaseFile, const QString &command,
-                           const QDateTime &moment, const QString &spare)
+                           const QDateTime &moment, const QString &spare, const QString &what)
 {
     const QString folder = folderOf(databaseFile);
     if (!QDir().mkpath(folder))
@@ -100,12 +126,20 @@ Result<QString> keepBefore(const QString &databaseFile, const QString &command,
         QFile::remove(target);
         return newest->file;
     }
+    // What was at stake, for the lists; a copy without it is still a copy.
+    if (!what.isEmpty()) {
+        QFile said(target + WhatSuffix);
+        if (said.open(QIODevice::WriteOnly))
+            said.write(what.toUtf8());
+    }
     // The newest are kept; the oldest go.
     const QList<AutoBackup> kept = list(databaseFile);
     const QString spared = QFileInfo(spare).absoluteFilePath();
     for (qsizetype i = Kept; i < kept.size(); ++i) {
-        if (spare.isEmpty() || QFileInfo(kept.at(i).file).absoluteFilePath() != spared)
+        if (spare.isEmpty() || QFileInfo(kept.at(i).file).absoluteFilePath() != spared) {
             QFile::remove(kept.at(i).file);
+            QFile::remove(kept.at(i).file + WhatSuffix);
+        }
     }
     return target;
 }
@@ -122,6 +156,8 @@ QList<AutoBackup> list(const QString &databaseFile)
         copy.file = folder.filePath(name);
         copy.made = QDateTime::fromString(match.captured(1), QString::fromLatin1(MomentFormat));
         copy.command = match.captured(2);
+        if (QFile said(copy.file + WhatSuffix); said.open(QIODevice::ReadOnly))
+            copy.what = QString::fromUtf8(said.read(1024)).simplified();
         found << copy;
     }
     const QDir beside = QFileInfo(databaseFile).absoluteDir();

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class DirectoryStore;
 
 namespace AutoBackups {
@@ -37,8 +39,13 @@ struct AutoBackup
     QString file;    // full path
     QDateTime made;  // local time, to the millisecond
     QString command; // the command it was made before
+    QString what;    // what the command put at stake: "Block A: 48 indoor phones and 12 cards"
 
-    // "2026-12-13 05:23:01  before import" as the lists show it.
+    // "2026-12-13 05:23:01  before import"
+    QString heading() const;
+    // The heading and what was at stake: "2026-12-13 05:23:01  before import  Block A: 48
+    // indoor phones and 12 cards" as the lists show it (the heading alone for a copy that does
+    // not say).
     QString description() const;
 };
 
@@ -50,12 +57,21 @@ QString folderOf(const QString &databaseFile);
 // is kept: its path is returned. A copy that cannot be made fails with the reason: the command
 // must then not go on. The oldest copies beyond Kept go, but never spare (the copy a restore is
 // about to put back).
+// what says what the command puts at stake; it is kept beside the copy (".what", UTF-8 text)
+// for the lists.
 Result<QString> keepBefore(const QString &databaseFile, const QString &command,
                            const QDateTime &moment = QDateTime::currentDateTime(),
-                           const QString &spare = {});
-// The same for the store's database; the Error is the message to show (refusal()).
+                           const QString &spare = {}, const QString &what = {});
+// The same for the store's database, about the node the command changes (the whole directory
+// for an empty Id); the Error is the message to show (refusal()).
 Result<QString> keepBefore(const DirectoryStore &store, const QString &command,
-                           const QString &spare = {});
+                           const QString &spare = {},
+                           const std::optional<QString> &about = std::nullopt);
+
+// What a command about to change the node (the whole directory for an empty Id) puts at stake,
+// counted from the store: "Block A: 48 indoor phones and 12 cards", "the directory: 3 blocks,
+// 250 indoor phones and 40 cards"; empty when it cannot be counted.
+QString atStake(const DirectoryStore &store, const QString &nodeId);
 
 // The copies kept, newest first.
 QList<AutoBackup> list(const QString &databaseFile);

@@ -273,6 +273,7 @@ Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseF
         return stopped;
 
     // Nothing the program's connection could still write is left out of the copy.
+    const QString atStake = store.isOpen() ? AutoBackups::atStake(store, {}) : QString();
     store.close();
     auto reopen = [&store, &databaseFile] {
         const Status reopened = store.open(databaseFile);
@@ -280,7 +281,7 @@ Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseF
     };
     if (database.exists()) {
         const auto kept = AutoBackups::keepBefore(databaseFile, AutoBackups::Command::Restore,
-                                                  moment, backupFile);
+                                                  moment, backupFile, atStake);
         if (!kept) {
             removeWithJournal(staged);
             reopen();

@@ -292,7 +292,9 @@ ImportOutcome importPlanned(DirectoryStore &store, const ImportPlan &plan, const
     }
 
     // The block's phones are replaced: the directory as it was is kept first.
-    if (const auto kept = AutoBackups::keepBefore(store, AutoBackups::Command::Import); !kept)
+    if (const auto kept =
+            AutoBackups::keepBefore(store, AutoBackups::Command::Import, {}, plan.blockId);
+        !kept)
         return stopped(ImportOutcome::Failed, kept.error());
 
     QSet<QString> staying;

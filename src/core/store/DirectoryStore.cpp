@@ -799,7 +799,8 @@ Result<SubtreeCount> DirectoryStore::countBelow(const QString &id) const
                                     "count(CASE WHEN type = 2 THEN 1 END) FROM Tusers "
                                     "WHERE Id LIKE ?") +
                          LikeEscape + QStringLiteral(" AND Id <> ?"),
-                     {startsWith(id), id});
+                     // A null text would bind NULL, and "Id <> NULL" holds for no row.
+                     {startsWith(id), id.isNull() ? QStringLiteral("") : id});
     if (!nodes)
         return nodes.failure();
     if (!nodes.value().next())

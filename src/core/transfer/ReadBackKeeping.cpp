@@ -224,7 +224,9 @@ Result<Kept> keep(DirectoryStore &store, const QString &blockId,
         return now.failure();
     // The block as it was can be put back from the copy kept before.
     if (replaceBlock) {
-        if (const auto kept = AutoBackups::keepBefore(store, AutoBackups::Command::ReadBack); !kept)
+        if (const auto kept =
+                AutoBackups::keepBefore(store, AutoBackups::Command::ReadBack, {}, blockId);
+            !kept)
             return kept.failure();
     }
 

@@ -4,9 +4,9 @@
 #include "ui/common/Prompt.h"
 
 bool keptBefore(QWidget *window, const DirectoryStore &store, const QString &command,
-                const QString &spare)
+                const QString &about)
 {
-    const auto kept = AutoBackups::keepBefore(store, command, spare);
+    const auto kept = AutoBackups::keepBefore(store, command, {}, about);
     if (!kept)
         prompt().errorReport(window, kept.error());
     return bool(kept);

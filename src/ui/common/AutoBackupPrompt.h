@@ -9,5 +9,6 @@ class DirectoryStore;
 class QWidget;
 
 // True when the copy was made; otherwise the user is told why, and nothing may be changed.
+// about: the node the command changes, whose content the copy's list entry names.
 bool keptBefore(QWidget *window, const DirectoryStore &store, const QString &command,
-                const QString &spare = {});
+                const QString &about);

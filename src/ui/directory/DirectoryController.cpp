@@ -263,7 +263,7 @@ void DirectoryController::deleteClick()
         return;
     const auto below = &plan->below;
     // What goes along with the node can be put back from the copy kept before.
-    if (!below->isEmpty() && !keptBefore(window, m_store, AutoBackups::Command::Delete))
+    if (!below->isEmpty() && !keptBefore(window, m_store, AutoBackups::Command::Delete, record.Id))
         return;
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
     const NodeRow gone = plan->node;
@@ -313,7 +313,7 @@ void DirectoryController::addbatchClick()
             return;
     }
     const QList<NodeRow> &rows = check.accepted;
-    if (!keptBefore(window, m_store, AutoBackups::Command::Matrix))
+    if (!keptBefore(window, m_store, AutoBackups::Command::Matrix, block.Id))
         return;
 
     // The phones appear under the block as they are made, in the order of generation.
