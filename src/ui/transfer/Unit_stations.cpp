@@ -5,7 +5,9 @@
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/LineScan.h"
 #include "core/transfer/SiteSync.h"
+#include "core/transfer/TransferPresenter.h"
 #include "core/transfer/TransferTexts.h"
+#include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
 
 #include <QCloseEvent>
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int ScanPanelWidth = 230;
+constexpr int ScanPanelWidth = 250;
 
 // The answer's door station, as the list keeps it with its line.
 constexpr int StationRole = Qt::UserRole;
@@ -35,6 +37,17 @@ constexpr int GateRole = Qt::UserRole + 1;
 QString stationWords(const DoorStationRow &station)
 {
     return QStringLiteral("door station %1 gate %2").arg(station.station, station.gate);
+}
+
+// The picture of an outcome: in step (or made so), not in step, or a phase going on.
+QIcon outcomeIcon(const QString &outcome)
+{
+    if (outcome == StationChecks::InStep || outcome.startsWith(QStringLiteral("updated")))
+        return Icons::transferState(RowImage::Succeeded);
+    if (outcome.startsWith(QStringLiteral("failed")) ||
+        outcome.startsWith(QStringLiteral("differs")))
+        return Icons::transferState(RowImage::Failed);
+    return {};
 }
 
 QTableWidgetItem *cell(const QString &text, bool editable)
@@ -77,7 +90,9 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     StationTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     StationTable->setSelectionMode(QAbstractItemView::SingleSelection);
     StationTable->verticalHeader()->hide();
-    StationTable->horizontalHeader()->setStretchLastSection(true);
+    // The outcome takes the rest of the width; a long one is cut short, whole in its tooltip.
+    StationTable->horizontalHeader()->setSectionResizeMode(StationColumn::Outcome,
+                                                           QHeaderView::Stretch);
     StationTable->horizontalHeader()->setHighlightSections(false);
     StationTable->setWordWrap(false);
     StationTable->setToolTip(
@@ -115,6 +130,7 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setFormat(QStringLiteral("%v/%m"));
+    ProgressBar1->setFixedWidth(160);
     Label_status = new QLabel(this);
     Label_status->setObjectName(QStringLiteral("Label_status"));
     Label_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -170,7 +186,7 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     refreshTable();
     if (const int row = rowOf(selectedBlockId); row >= 0)
         StationTable->selectRow(row);
-    resize(820, 420);
+    resize(900, 440);
 }
 
 Tfrm_stations::~Tfrm_stations() = default;
@@ -236,10 +252,14 @@ void Tfrm_stations::fillRow(int row, const StationChecks::BlockStation &block)
                                                            : station->checkedAt;
     StationTable->setItem(row, StationColumn::CheckedAt, cell(checked, false));
     auto *outcome = cell(station ? station->outcome : QStringLiteral("no door station"), false);
-    if (!station)
+    if (!station) {
         outcome->setForeground(palette().brush(QPalette::PlaceholderText));
-    else if (!station->differences.isEmpty())
-        outcome->setToolTip(station->differences);
+    } else {
+        outcome->setIcon(outcomeIcon(station->outcome));
+        outcome->setToolTip(station->differences.isEmpty()
+                                ? station->outcome
+                                : station->outcome + u'\n' + station->differences);
+    }
     StationTable->setItem(row, StationColumn::Outcome, outcome);
     m_filling = was;
 }
@@ -484,7 +504,12 @@ void Tfrm_stations::showSyncBlock(int index)
     m_filling = true;
     QTableWidgetItem *outcome = StationTable->item(row, StationColumn::Outcome);
     outcome->setText(block.outcome());
-    outcome->setToolTip(block.state == SyncBlock::State::Failed ? block.reason : QString());
+    outcome->setToolTip(block.outcome());
+    const bool running = block.state == SyncBlock::State::Verifying ||
+                         block.state == SyncBlock::State::Downloading ||
+                         block.state == SyncBlock::State::VerifyingAgain;
+    outcome->setIcon(running ? Icons::transferState(RowImage::InProgress)
+                             : outcomeIcon(block.outcome()));
     m_filling = false;
     if (!block.ended()) {
         StationTable->scrollToItem(outcome);
