@@ -410,6 +410,30 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // A line that cannot be written ends a scan and a sync at once, said once each.
+    void deadLine()
+    {
+        ScriptedPrompt prompt;
+        QVERIFY(store().setDoorStation(BlockB, "0002", "1").ok());
+        openWindow();
+        context->link.close();
+        const QString said = "message: com error !\nThe serial port is not open";
+
+        runToEnd(window->btn_scan);
+        QCOMPARE(prompt.shown, QStringList{said});
+        QCOMPARE(window->Label_status->text(), QString("0 door stations answered"));
+
+        prompt.shown.clear();
+        runToEnd(window->btn_verifyAll);
+        QCOMPARE(prompt.shown, QStringList{said});
+        QCOMPARE(window->Label_status->text(),
+                 QString("The line failed: 3 blocks: 0 in step, 0 differ, 1 failed, 1 without a "
+                         "door station"));
+        QCOMPARE(cellText(BlockA, StationColumn::Outcome), QString("failed: com error !"));
+        QCOMPARE(outcomeOf(BlockA), QString()); // the door station was never asked
+        QVERIFY(window->btn_sync->isEnabled());
+    }
+
     // The picture for the manual: INTERCOM_SCREENSHOTS=DIR saves it there.
     void screenshots()
     {

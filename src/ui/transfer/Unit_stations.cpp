@@ -534,7 +534,13 @@ void Tfrm_stations::syncFinished()
             showSyncBlock(index);
     }
     QString text = m_sync->counts().summary(m_sync->dryRun());
-    if (m_sync->stopped())
+    const auto &blocks = m_sync->blocks();
+    const bool lineFailed = std::any_of(blocks.cbegin(), blocks.cend(), [](const SyncBlock &b) {
+        return b.state == SyncBlock::State::Failed && b.reason == TransferText::ComError;
+    });
+    if (lineFailed)
+        text = QStringLiteral("The line failed: ") + text;
+    else if (m_sync->stopped())
         text = (m_sync->dryRun() ? QStringLiteral("The verify was stopped: ")
                                  : QStringLiteral("The sync was stopped: ")) +
                text;
