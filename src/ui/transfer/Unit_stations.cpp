@@ -50,13 +50,21 @@ QIcon outcomeIcon(const QString &outcome)
     return {};
 }
 
-QTableWidgetItem *cell(const QString &text, bool editable)
+// The cell's item with this text, made on first use. An item is kept once made: an edit's
+// own item is refilled from the directory while the table still tells of the edit.
+QTableWidgetItem *cell(QTableWidget *table, int row, int column, const QString &text,
+                       bool editable = false)
 {
-    auto *item = new QTableWidgetItem(text);
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable)
-        flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (editable)
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        table->setItem(row, column, item);
+    }
+    item->setText(text);
     return item;
 }
 
@@ -241,26 +249,23 @@ void Tfrm_stations::fillRow(int row, const StationChecks::BlockStation &block)
     const bool was = m_filling;
     m_filling = true;
     const auto &station = block.station;
-    StationTable->setItem(row, StationColumn::Id, cell(block.block.Id, false));
-    StationTable->setItem(row, StationColumn::Block, cell(block.block.cn_name, false));
-    StationTable->setItem(row, StationColumn::Number,
-                          cell(station ? station->station : QString(), true));
-    StationTable->setItem(row, StationColumn::Gate,
-                          cell(station ? station->gate : QString(), true));
+    cell(StationTable, row, StationColumn::Id, block.block.Id);
+    cell(StationTable, row, StationColumn::Block, block.block.cn_name);
+    cell(StationTable, row, StationColumn::Number, station ? station->station : QString(), true);
+    cell(StationTable, row, StationColumn::Gate, station ? station->gate : QString(), true);
     const QString checked = !station                       ? QString()
                             : station->checkedAt.isEmpty() ? QStringLiteral("never")
                                                            : station->checkedAt;
-    StationTable->setItem(row, StationColumn::CheckedAt, cell(checked, false));
-    auto *outcome = cell(station ? station->outcome : QStringLiteral("no door station"), false);
-    if (!station) {
-        outcome->setForeground(palette().brush(QPalette::PlaceholderText));
-    } else {
-        outcome->setIcon(outcomeIcon(station->outcome));
-        outcome->setToolTip(station->differences.isEmpty()
-                                ? station->outcome
-                                : station->outcome + u'\n' + station->differences);
-    }
-    StationTable->setItem(row, StationColumn::Outcome, outcome);
+    cell(StationTable, row, StationColumn::CheckedAt, checked);
+    QTableWidgetItem *outcome =
+        cell(StationTable, row, StationColumn::Outcome,
+             station ? station->outcome : QStringLiteral("no door station"));
+    outcome->setForeground(station ? palette().brush(QPalette::Text)
+                                   : palette().brush(QPalette::PlaceholderText));
+    outcome->setIcon(station ? outcomeIcon(station->outcome) : QIcon());
+    outcome->setToolTip(!station || station->differences.isEmpty()
+                            ? outcome->text()
+                            : station->outcome + u'\n' + station->differences);
     m_filling = was;
 }
 
