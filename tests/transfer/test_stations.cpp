@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -226,8 +227,15 @@ private slots:
         openWindow();
         const int row = window->rowOf(block);
         QVERIFY(row >= 0);
-        QVERIFY(window->StationTable->item(row, column)->flags() & Qt::ItemIsEditable);
-        window->StationTable->item(row, column)->setText(typed);
+        // Typed into the cell's editor and confirmed with Enter.
+        QTableWidget *table = window->StationTable;
+        table->setCurrentCell(row, column);
+        table->editItem(table->item(row, column));
+        QPointer<QLineEdit> editor = table->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(editor.isNull()); // committed and closed
 
         QCOMPARE(stationOf(block), kept);
         const QString shown = kept.isEmpty() ? "/" : kept;
@@ -242,6 +250,35 @@ private slots:
         QCOMPARE(cellText(block, StationColumn::Outcome),
                  kept.isEmpty() ? QString("no door station") : QString());
         QVERIFY(sim->requests().isEmpty());
+    }
+
+    // A number still being typed when the window closes is kept as if confirmed; a window gone
+    // with an editor open takes nothing along.
+    void closedWhileEditing()
+    {
+        ScriptedPrompt prompt;
+        openWindow();
+        QTableWidget *table = window->StationTable;
+        const int row = window->rowOf(BlockB);
+        table->setCurrentCell(row, StationColumn::Number);
+        table->editItem(table->item(row, StationColumn::Number));
+        auto *editor = table->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText("5");
+        window->btn_close->click();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(stationOf(BlockB), QString("0005/1"));
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        table->setCurrentCell(row, StationColumn::Gate);
+        table->editItem(table->item(row, StationColumn::Gate));
+        editor = table->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText("6");
+        window.reset();
+        QCOMPARE(stationOf(BlockB), QString("0005/1"));
+        QCOMPARE(prompt.shown, QStringList{});
     }
 
     // The scan lists the door stations that answer; one of them given to a block is kept at

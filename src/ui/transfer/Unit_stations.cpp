@@ -197,7 +197,12 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     resize(900, 440);
 }
 
-Tfrm_stations::~Tfrm_stations() = default;
+Tfrm_stations::~Tfrm_stations()
+{
+    // Hiding the window commits a cell still being edited: not into a window half gone.
+    StationTable->disconnect(this);
+    ScanList->disconnect(this);
+}
 
 int Tfrm_stations::rowOf(const QString &blockId) const
 {
