@@ -211,6 +211,7 @@ private slots:
         Tfrm_main window(context);
         QCOMPARE(window.windowTitle(), QString("Tools"));
         const QList<std::pair<QString, QString>> items = {{"SetCOM1", "Set COM"},
+                                                          {"doorstations1", "Door stations"},
                                                           {"cardmanage1", "Card Manage"},
                                                           {"backup2", "Backup"},
                                                           {"recover1", "Recover"},

@@ -116,6 +116,8 @@ void Tfrm_main::buildMenus()
 {
     QMenu *system = menuBar()->addMenu(QStringLiteral("&System"));
     SetCOM1 = menuItem(system, QStringLiteral("SetCOM1"), QStringLiteral("Set COM"));
+    doorstations1 =
+        menuItem(system, QStringLiteral("doorstations1"), QStringLiteral("Door stations"));
     QMenu *cardMenu = menuBar()->addMenu(QStringLiteral("&Card"));
     cardmanage1 = menuItem(cardMenu, QStringLiteral("cardmanage1"), QStringLiteral("Card Manage"));
     QMenu *backupMenu = menuBar()->addMenu(QStringLiteral("&Backup"));
@@ -189,6 +191,8 @@ void Tfrm_main::connectCommands()
     connect(tbtn_Clear, &QToolButton::clicked, m_transfer, &TransferController::tbtn_ClearClick);
     connect(verifyItem, &QAction::triggered, m_transfer, &TransferController::tbtn_verifyClick);
     connect(tbtn_verify, &QToolButton::clicked, m_transfer, &TransferController::tbtn_verifyClick);
+    connect(doorstations1, &QAction::triggered, m_transfer,
+            &TransferController::doorstations1Click);
 
     connect(importItem, &QAction::triggered, m_exchange, &ExchangeController::importClick);
     connect(export1, &QAction::triggered, m_exchange, &ExchangeController::export1Click);

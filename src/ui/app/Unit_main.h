@@ -112,7 +112,8 @@ private:
     QLabel *statusPanel1 = nullptr; // progress texts of long commands
 
     // Menu items and tool buttons, by their item names.
-    QAction *SetCOM1 = nullptr, *cardmanage1 = nullptr, *backup2 = nullptr, *recover1 = nullptr;
+    QAction *SetCOM1 = nullptr, *doorstations1 = nullptr, *cardmanage1 = nullptr,
+            *backup2 = nullptr, *recover1 = nullptr;
     QAction *help2 = nullptr, *about1 = nullptr, *exit2 = nullptr;
     QAction *Area = nullptr, *Unit1 = nullptr, *Indoorphone = nullptr, *addbatch = nullptr;
     QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr,

@@ -17,6 +17,7 @@
 #include "ui/transfer/PaceChoice.h"
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
+#include "ui/transfer/Unit_stations.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -283,6 +284,17 @@ void TransferController::tbtn_verifyClick()
     // the door station lacks them.
     if (downloadAsked)
         downloadNode(blockId, choice->stationCode, withHostInfo);
+}
+
+void TransferController::doorstations1Click()
+{
+    // The selected block's row is selected, ready to take a door station from a scan.
+    const NodeRow &selected = m_view.selectedNode();
+    const bool block = m_view.directoryTree()->currentItem() && selected.type == NodeKind::Block;
+    Tfrm_stations frm_stations(m_store, m_line, block ? selected.Id : QString(),
+                               m_view.commandWindow());
+    stopClearRun();
+    frm_stations.exec();
 }
 
 TransferEngine &TransferController::makeClearRun()

@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window's transfer commands: Down, Read, Verify and Clear. A Clear goes on in the
-// background after its dialog closes; while the controller exists it takes the directory replies
-// that such a Clear waits for.
+// The main window's transfer commands: Down, Read, Verify, Clear and the door stations. A Clear
+// goes on in the background after its dialog closes; while the controller exists it takes the
+// directory replies that such a Clear waits for.
 
 #include "core/link/Routing.h"
 #include "ui/transfer/TransferLine.h"
@@ -36,6 +36,8 @@ public slots:
     void tbtn_ClearClick();
     // Compares the selected block with a door station; offers its download at the end.
     void tbtn_verifyClick();
+    // System › Door stations: every block's door station, the line's scan and the site's sync.
+    void doorstations1Click();
 
 private:
     // The Id of the selected block; without one, the user is told to select a block.
