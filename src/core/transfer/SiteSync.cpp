@@ -165,6 +165,8 @@ void SiteSync::startPhase(SyncBlock::State phase)
     SyncBlock &block = m_blocks[m_current];
     block.state = phase;
     emit blockChanged(m_current);
+    if (m_finished) // stopped by one who watched the phase begin
+        return;
 
     // A later phase of the same block talks to the same door station: the session lets it go
     // on from what the phase before learnt of it (a fresh start would wait the table's interval
