@@ -5,7 +5,9 @@
 #include "DoorStationSimulator.h"
 
 #include "core/link/SerialLink.h"
+#include "core/store/DirectoryStore.h"
 #include "core/transfer/AdaptivePace.h"
+#include "core/transfer/SiteSync.h"
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferPresenter.h"
 #include "core/transfer/TransferSession.h"
@@ -13,6 +15,7 @@
 #include "core/transfer/Verification.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
 
@@ -358,6 +361,36 @@ private slots:
         QCOMPARE(startPauses[0], 0);
         QCOMPARE(startPauses[2], startPauses[1]);
         QCOMPARE(startPauses[3], 0);
+    }
+
+    // A sync stopped by one who watches a phase begin ends there: nothing more is sent, and
+    // it says it has finished once.
+    void syncStoppedAsAPhaseBegins()
+    {
+        QTemporaryDir home;
+        DirectoryStore store;
+        QVERIFY(store.open(home.filePath("indoorphone.mdb")).ok());
+        QVERIFY(store.insertNode({"0001", "0001", 0, "Park", "Park", {}, {}, {}, {}, {}, {}}).ok());
+        QVERIFY(store
+                    .insertNode({"00010001", "0001", 1, "Block A", "Block A", "1", "1", "6824", "1",
+                                 "9", "0"})
+                    .ok());
+        QVERIFY(store.setDoorStation("00010001", "0001", "1").ok());
+        SiteSync sync(store, [this](const QByteArray &bytes) { return link->write(bytes); },
+                      TransferPacing(0.05), {PaceMode::Fast, false});
+        QVERIFY(sync.plan({}).ok());
+        registry.registerReceiver(ReceiverRole::TransferRun, &sync);
+        int finished = 0;
+        connect(&sync, &SiteSync::finished, this, [&finished] { ++finished; });
+        connect(&sync, &SiteSync::blockChanged, this, [&sync](int index) {
+            if (sync.blocks().at(index).state == SyncBlock::State::Verifying)
+                sync.stop();
+        });
+        sync.start();
+        QTest::qWait(100);
+        QCOMPARE(finished, 1);
+        QVERIFY(sim->requests().isEmpty());
+        QVERIFY(sync.stopped());
     }
 
     // A door station that misses the first try of every request drives the pause up to the
