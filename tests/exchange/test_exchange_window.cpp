@@ -604,11 +604,28 @@ private slots:
         QDir().mkpath(target);
         QDir(folder.databaseFolder() + "auto").removeRecursively();
         const QDateTime moment(QDate(2026, 12, 13), QTime(9, 41, 5));
-        const QStringList commands{AutoBackups::Command::Delete, AutoBackups::Command::Import};
-        for (int i = 0; i < commands.size(); ++i)
-            QVERIFY(AutoBackups::keepBefore(folder.databaseFile(), commands[i],
-                                            moment.addSecs(i * 1260))
+        const QList<std::pair<QString, QString>> commands{
+            {AutoBackups::Command::Delete, "Block B: 40 indoor phones and 12 cards"},
+            {AutoBackups::Command::Import, "Block A: 3 indoor phones and 1 card"}};
+        for (int i = 0; i < commands.size(); ++i) {
+            // Each copy holds another directory: an equal one would not be kept twice.
+            QVERIFY(context->store
+                        .insertNode({QString("%1").arg(900 + i, 4, 10, QChar('0')),
+                                     QString::number(900 + i),
+                                     0,
+                                     "Shot",
+                                     "Shot",
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {}})
                         .ok());
+            QVERIFY(AutoBackups::keepBefore(folder.databaseFile(), commands[i].first,
+                                            moment.addSecs(i * 1260), {}, commands[i].second)
+                        .ok());
+        }
         // The import's preview, as the program shows it.
         whenModalShown([&](QDialog *dialog) {
             QVERIFY(dialog->grab().save(QDir(target).filePath("import-preview.png")));

@@ -97,7 +97,8 @@ void Tfrm_backup::FormShow()
         return;
     }
     listAutoBackups();
-    setFixedSize(420, 330);
+    // Wide enough for a copy's line with what its command put at stake.
+    setFixedSize(600, 330);
 }
 
 void Tfrm_backup::listAutoBackups()
@@ -107,7 +108,7 @@ void Tfrm_backup::listAutoBackups()
          AutoBackups::list(DatabaseFolder + QStringLiteral("indoorphone.mdb"))) {
         auto *item = new QListWidgetItem(copy.description(), AutoBackupList);
         item->setData(Qt::UserRole, copy.file);
-        item->setToolTip(copy.file);
+        item->setToolTip(copy.description() + u'\n' + copy.file);
     }
     if (AutoBackupList->count() == 0)
         AutoBackupList->addItem(QStringLiteral("(none yet)"));
