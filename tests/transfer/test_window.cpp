@@ -8,6 +8,7 @@
 #include "ScriptedPrompt.h"
 
 #include "core/link/SerialLink.h"
+#include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
 #include "ui/app/AppContext.h"
@@ -664,7 +665,12 @@ private slots:
             QVERIFY(!qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBox1->isVisible());
             confirmDoorStation(dialog, "1", withHost, false);
         });
+        ScriptedPrompt prompt; // the question names the door station and what goes: OK
         runCommand(main.get(), "tbtn_Clear");
+        QCOMPARE(prompt.shown.value(0),
+                 QString("question: Clear every indoor phone%1 that door station 0001 (gate port "
+                         "1) holds? They can be put back only by a download.")
+                     .arg(withHost ? " and its host names" : ""));
         QCOMPARE(mainStatus(main.get()),
                  QString("clear the old indoor phone ,please waitting ..."));
         TransferEngine *run = main->findChild<TransferController *>()->clearRun();
@@ -675,6 +681,42 @@ private slots:
         // Unanswered, the request goes out three times; answered, each once (or again, on a
         // machine too busy to answer within the scaled interval).
         QCOMPARE(answered ? distinctRequests() : sim->requests().size(), writes);
+    }
+
+    // Cancel to the Clear's question sends nothing.
+    void clearCancelledSendsNothing()
+    {
+        whenModalShown([&](QDialog *dialog) { confirmDoorStation(dialog, "1", true, false); });
+        ScriptedPrompt prompt;
+        prompt.answers << false;
+        runCommand(main.get(), "tbtn_Clear");
+        QTest::qWait(50);
+        QVERIFY(sim->requests().isEmpty());
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    // Verify with an indoor phone selected verifies its block; the dialog names the block and,
+    // the first time, proposes the block's own door-station number.
+    void verifyFromAPhone()
+    {
+        const auto block = downloadJobs(context->store, "00010001");
+        QVERIFY(block.ok());
+        sim->setPhones(Station, phonesDownloaded(block.value(), Station).value());
+        select("000100010102");
+        QString title;
+        QString proposed;
+        QString status;
+        whenModalShown([&](QDialog *dialog) {
+            auto *selzjbh = qobject_cast<Tfrm_Selzjbh *>(dialog);
+            title = selzjbh->windowTitle();
+            proposed = selzjbh->Edit1->text() + "/" + selzjbh->Edit2->text();
+            whenTransferEnds([&](Tfrm_down *down) { status = down->statusPanel0->text(); });
+            selzjbh->Button1->click();
+        });
+        runCommand(main.get(), "tbtn_verify");
+        QCOMPARE(title, QString("door station for Block A"));
+        QCOMPARE(proposed, QString("0001/1"));
+        QCOMPARE(status, QString("3 same, 0 differ, 0 missing, 0 extra"));
     }
 
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.

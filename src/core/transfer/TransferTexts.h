@@ -54,6 +54,14 @@ inline const QString RowStopped = QStringLiteral("stopped");
 inline const QString ClearStationQuestion =
     QStringLiteral("Clear door station %1 (gate port %2) first? Every indoor phone it holds is "
                    "removed before the download.");
+// The main window's Clear asks first: the door station (number, gate port), and whether its host
+// names go too (%3: "" or " and their host names").
+inline const QString ClearQuestion =
+    QStringLiteral("Clear every indoor phone%3 that door station %1 (gate port %2) holds? They can "
+                   "be put back only by a download.");
+inline const QString AndHostNames = QStringLiteral(" and its host names");
+// The main window's Clear refused by the line.
+inline const QString ClearNotSent = QStringLiteral("The clear was not sent: ");
 // Read with "Clear the old data": %3 names the block, %4 says what it holds now.
 inline const QString ReplaceBlockQuestion =
     QStringLiteral("Replace the indoor phones of %3 (%4) by those door station %1 (gate port %2) "

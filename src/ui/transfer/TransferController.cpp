@@ -2,6 +2,7 @@
 
 #include "core/common/SelectionTexts.h"
 #include "core/directory/DirectoryTexts.h"
+#include "core/link/DoorCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
 #include "core/store/NodeId.h"
@@ -52,7 +53,7 @@ QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
         return TransferText::ClearStationQuestion.arg(number, gate);
     case Tfrm_Selzjbh::Read:
         return TransferText::ReplaceBlockQuestion.arg(number, gate, blockName, blockHolds);
-    case Tfrm_Selzjbh::Clear:
+    case Tfrm_Selzjbh::Clear: // asked by the Clear itself, naming what goes
     case Tfrm_Selzjbh::Verify:
         break;
     }
@@ -67,15 +68,24 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
 {
     Tfrm_Selzjbh frm_Selzjbh(ask.variant, window, chosenPace(line));
     QString remembered;
+    QString proposed; // the block's own number, gate 1, before it remembers one
     if (!ask.blockId.isEmpty()) {
         const auto own = store.doorStationOf(ask.blockId);
         if (!own)
             prompt().errorReport(window, own.error());
         else if (own->has_value())
             remembered = (*own)->stationCode();
+        if (const auto block = store.nodeById(ask.blockId); block && block->has_value()) {
+            frm_Selzjbh.setWindowTitle(frm_Selzjbh.windowTitle().trimmed() +
+                                       QStringLiteral(" for ") + (*block)->cn_name);
+            if (const auto code = makeStationCode((*block)->EquipNum, QStringLiteral("1")))
+                proposed = *code;
+        }
     }
-    if (const QString preset = ask.presetStation.isEmpty() ? remembered : ask.presetStation;
-        !preset.isEmpty())
+    const QString preset = !ask.presetStation.isEmpty() ? ask.presetStation
+                           : !remembered.isEmpty()      ? remembered
+                                                        : proposed;
+    if (!preset.isEmpty())
         frm_Selzjbh.presetStation(preset);
     frm_Selzjbh.CheckBox1->setChecked(ask.clearTicked);
     if (ask.withHostInfo)
@@ -238,7 +248,11 @@ void TransferController::keepReadBack(const QString &blockId, bool replaceBlock,
 void TransferController::tbtn_verifyClick()
 {
     QWidget *window = m_view.commandWindow();
-    const auto block = selectedBlock();
+    // A phone selected: its block is verified (the door station holds the whole block).
+    const bool phone = m_view.directoryTree()->currentItem() &&
+                       m_view.selectedNode().type == NodeKind::IndoorPhone;
+    const auto block =
+        phone ? std::optional(NodeId::blockOf(m_view.selectedNode().Id)) : selectedBlock();
     if (!block)
         return;
     const QString blockId = *block;
@@ -315,15 +329,25 @@ TransferEngine &TransferController::makeClearRun()
 
 void TransferController::tbtn_ClearClick()
 {
-    const auto choice = askDoorStation(m_view.commandWindow(), m_line, m_store,
+    QWidget *window = m_view.commandWindow();
+    const auto choice = askDoorStation(window, m_line, m_store,
                                        {.variant = Tfrm_Selzjbh::Clear, .clearTicked = false});
     if (!choice)
+        return;
+    // What a Clear removes cannot be read back: it is said, naming the door station, first.
+    const QString question = TransferText::ClearQuestion.arg(
+        choice->stationCode.left(4), QString::number(choice->stationCode.mid(4).toInt()),
+        choice->withHostInfo ? TransferText::AndHostNames : QString());
+    if (!prompt().question(window, question))
         return;
 
     TransferEngine &run = m_clearRun ? *m_clearRun : makeClearRun();
     // The Clear goes on in the background; replies and the timer finish it.
-    if (run.setClear({choice->stationCode, choice->withHostInfo}))
-        run.start();
+    if (Status set = run.setClear({choice->stationCode, choice->withHostInfo}); !set) {
+        prompt().message(window, TransferText::ClearNotSent + set.error());
+        return;
+    }
+    run.start();
 }
 
 void TransferController::receivePayload(quint32 code, const QByteArray &payload)
