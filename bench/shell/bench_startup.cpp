@@ -46,7 +46,10 @@ public:
         QTextStream(stderr) << text << '\n';
     }
     QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     QString folderName(QWidget *, const QString &) override { return {}; }
 };
 

@@ -16,6 +16,7 @@
 #include "ui/exchange/Unit_backup.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,12 @@ private slots:
         select(BlockA);
         runCommand(window.get(), "export1");
         QCOMPARE(mainStatus(window.get()), QString("Data Export finish ! "));
+        // The name offered: the block's, the day's date, an .xlsx workbook; every kind of sheet
+        // in the first filter.
+        QVERIFY(prompt.shown.contains(
+            QString("save as: Block A %1.xlsx (Sheets (*.xls *.xlsx *.csv);;Excel 97-2003 "
+                    "(*.xls);;Excel (*.xlsx);;Text separated by commas (*.csv))")
+                .arg(QDate::currentDate().toString("yyyy-MM-dd"))));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
         const auto sheet = readFirstWorksheet(out.filePath(written));
         QVERIFY2(sheet.ok(), qPrintable(sheet.error()));

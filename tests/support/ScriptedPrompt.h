@@ -42,8 +42,11 @@ public:
     {
         return nextFile();
     }
-    QString saveFileName(QWidget *, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &, const QString &filter,
+                         const QString &proposed) override
     {
+        shown << QStringLiteral("save as: ") + proposed + QStringLiteral(" (") + filter +
+                     QStringLiteral(")");
         return nextFile();
     }
     QString folderName(QWidget *, const QString &) override { return nextFile(); }

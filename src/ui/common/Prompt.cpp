@@ -69,9 +69,10 @@ public:
     {
         return QFileDialog::getOpenFileName(parent, caption, {}, filter);
     }
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &filter) override
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                         const QString &proposed) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, {}, filter);
+        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
     }
     QString folderName(QWidget *parent, const QString &caption) override
     {

@@ -26,8 +26,9 @@ public:
     // File and folder choices; an empty text when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption,
                                  const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &caption,
-                                 const QString &filter) = 0;
+    // proposed: the name the dialog offers to begin with.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &proposed) = 0;
     virtual QString folderName(QWidget *parent, const QString &caption) = 0;
 
     // What a command is about to do, one line per item, the summary above them, before anything

@@ -13,11 +13,16 @@
 #include "ui/exchange/Unit_loading.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QRegularExpression>
 
 namespace {
 
 // The file choices of both commands: the two workbook kinds, and comma-separated text.
-const QString SheetFilter = QStringLiteral("*.xls;;*.xlsx;;*.csv");
+// Every sheet the import reads at once, then each kind on its own; an export's kind is the
+// name's extension.
+const QString SheetFilter = QStringLiteral("Sheets (*.xls *.xlsx *.csv);;Excel 97-2003 (*.xls);;"
+                                           "Excel (*.xlsx);;Text separated by commas (*.csv)");
 
 } // namespace
 
@@ -125,7 +130,14 @@ void ExchangeController::export1Click()
         m_view.showCommandStatus(ExchangeText::ExportError);
         return;
     }
-    const QString chosen = prompt().saveFileName(window, QStringLiteral("Export"), SheetFilter);
+    // "Block A 2026-12-13.xlsx"; characters no file name takes become "_".
+    const QString proposed =
+        QStringLiteral("%1 %2.xlsx")
+            .arg(m_view.selectedNode().cn_name.trimmed(),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+            .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString chosen =
+        prompt().saveFileName(window, QStringLiteral("Export"), SheetFilter, proposed);
     if (chosen.isEmpty())
         return;
 
