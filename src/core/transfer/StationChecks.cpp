@@ -93,7 +93,8 @@ QString blockLine(const NodeRow &block, const std::optional<DoorStationRow> &sta
 
 Result<QList<BlockStation>> blocksBelow(const DirectoryStore &store, const QString &nodeId)
 {
-    const auto nodes = store.nodesBelow(nodeId);
+    // The blocks alone: a site's phones are not read to find them.
+    const auto nodes = store.children(nodeId, NodeKind::Block);
     if (!nodes)
         return nodes.failure();
     const auto stations = store.doorStationsBelow(nodeId);
@@ -104,8 +105,6 @@ Result<QList<BlockStation>> blocksBelow(const DirectoryStore &store, const QStri
         byBlock.insert(station.blockId.toUpper(), station);
     QList<BlockStation> blocks;
     for (const NodeRow &node : *nodes) {
-        if (node.type != NodeKind::Block)
-            continue;
         const auto found = byBlock.constFind(node.Id.toUpper());
         blocks << BlockStation{
             node, found == byBlock.cend() ? std::nullopt : std::optional<DoorStationRow>(*found)};

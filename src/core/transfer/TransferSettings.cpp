@@ -2,6 +2,7 @@
 
 #include "core/link/PortSettings.h"
 #include "core/store/DirectoryStore.h"
+#include "core/transfer/StationChecks.h"
 
 #include <QRegularExpression>
 
@@ -42,9 +43,7 @@ Status moveBlockStationsIntoDirectory(const QString &iniPath, DirectoryStore &st
                 return own.failure();
             if (own->has_value())
                 continue;
-            if (Status set = store.setDoorStation((*block)->Id, code.left(4),
-                                                  QString::number(code.mid(4).toInt()));
-                !set)
+            if (Status set = StationChecks::remember(store, (*block)->Id, code); !set)
                 return set;
         }
         return Status::success();

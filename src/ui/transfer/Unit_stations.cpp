@@ -28,6 +28,13 @@
 
 namespace {
 
+// What the status line says when a block is given a door station (six digits).
+QString givenText(const QString &blockName, const QString &stationCode)
+{
+    return QStringLiteral("%1: door station %2 gate %3.")
+        .arg(blockName, stationCode.left(4), QString::number(stationCode.mid(4).toInt()));
+}
+
 constexpr int ScanPanelWidth = 250;
 
 // The answer's door station, as the list keeps it with its line.
@@ -304,12 +311,9 @@ void Tfrm_stations::cellEdited(QTableWidgetItem *item)
             fillRow(row, block);
             return;
         }
-        const QString station = code->left(4);
-        const QString gateDigit = QString::number(code->mid(4).toInt());
         if (!block.station || block.station->stationCode() != *code) {
-            saved = m_store.setDoorStation(block.block.Id, station, gateDigit);
-            said = QStringLiteral("%1: door station %2 gate %3.")
-                       .arg(block.block.cn_name, station, gateDigit);
+            saved = StationChecks::remember(m_store, block.block.Id, *code);
+            said = givenText(block.block.cn_name, *code);
         }
     }
     if (!saved) {
@@ -431,15 +435,14 @@ void Tfrm_stations::btn_giveClick()
         prompt().message(this, code.error());
         return;
     }
-    const QString blockId = m_blocks[row].block.Id;
-    const QString gate = QString::number(code->mid(4).toInt());
-    if (Status saved = m_store.setDoorStation(blockId, code->left(4), gate); !saved) {
+    const StationChecks::BlockStation &block = m_blocks[row];
+    if (Status saved = StationChecks::remember(m_store, block.block.Id, *code); !saved) {
         prompt().errorReport(this, saved.error());
         return;
     }
+    const QString said = givenText(block.block.cn_name, *code);
     refreshTable();
-    Label_status->setText(QStringLiteral("%1: door station %2 gate %3.")
-                              .arg(m_blocks[row].block.cn_name, code->left(4), gate));
+    Label_status->setText(said);
 }
 
 void Tfrm_stations::startSync(bool dryRun)
