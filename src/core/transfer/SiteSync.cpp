@@ -95,7 +95,7 @@ SyncCounts SiteSync::counts() const
             ++counts.noStation;
             break;
         default:
-            break; // not reached when stopped
+            break; // a block a stop left in its phase counts nowhere
         }
     }
     return counts;

@@ -8,7 +8,6 @@
 #include "core/store/NodeId.h"
 #include "core/transfer/ReadBackKeeping.h"
 #include "core/transfer/StationChecks.h"
-#include "core/transfer/TransferJobs.h"
 #include "core/transfer/TransferPlans.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
