@@ -4,6 +4,7 @@
 
 #include "ui/common/Prompt.h"
 
+#include <functional>
 #include <QQueue>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ public:
     // empty, if OK is offered).
     QList<QStringList> reviews;
     QQueue<bool> reviewAnswers;
+    // Runs while a question is open, as a user who takes their time (the event loop goes on).
+    std::function<void()> whileAsking;
 
     void message(QWidget *, const QString &text) override
     {
@@ -32,6 +35,8 @@ public:
     bool question(QWidget *, const QString &text) override
     {
         shown << QStringLiteral("question: ") + text;
+        if (whileAsking)
+            whileAsking();
         return answers.isEmpty() ? true : answers.dequeue();
     }
     void errorReport(QWidget *, const QString &text) override

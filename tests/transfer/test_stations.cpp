@@ -447,6 +447,36 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // While the stop question is open the sync sends nothing and begins no phase; Cancel goes
+    // on, and every block ends as if nobody had asked.
+    void stopQuestionHoldsTheSync()
+    {
+        ScriptedPrompt prompt;
+        sim->addStation("000101");
+        sim->addStation("000201");
+        QVERIFY(store().setDoorStation(BlockB, "0002", "1").ok());
+        openWindow();
+        prompt.answers << true; // the sync's own question
+        window->btn_sync->click();
+        QVERIFY(window->isBusy());
+        qsizetype sentWhileAsked = -1;
+        prompt.whileAsking = [&] {
+            const qsizetype before = sim->requests().size();
+            QTest::qWait(1500);
+            sentWhileAsked = sim->requests().size() - before;
+        };
+        prompt.answers << false;
+        window->btn_stop->click();
+        QCOMPARE(sentWhileAsked, 0);
+        QVERIFY(window->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isBusy(), Timeout);
+        QVERIFY(!window->sync()->stopped());
+        QVERIFY2(!cellText(BlockA, StationColumn::Outcome).startsWith("failed"),
+                 qPrintable(cellText(BlockA, StationColumn::Outcome)));
+        QVERIFY2(!cellText(BlockB, StationColumn::Outcome).startsWith("failed"),
+                 qPrintable(cellText(BlockB, StationColumn::Outcome)));
+    }
+
     // A line that cannot be written ends a scan and a sync at once, said once each.
     void deadLine()
     {

@@ -266,6 +266,44 @@ private slots:
         QCOMPARE(prompt.shown.size(), 2);
     }
 
+    // While the stop question is open nothing is sent, not even a resend; Cancel goes on from
+    // where the run was held and every phone is taken.
+    void stopQuestionHoldsTheRun_data()
+    {
+        QTest::addColumn<bool>("replyLost");
+        QTest::newRow("held in a pause") << false;
+        QTest::newRow("held while a resend is due") << true;
+    }
+
+    void stopQuestionHoldsTheRun()
+    {
+        QFETCH(bool, replyLost);
+        if (replyLost)
+            sim->faults().dropReply.numbers = {1};
+        ScriptedPrompt prompt;
+        Tfrm_down window(line(), main.get());
+        QList<TIndoorPhoneItem> jobs;
+        for (int room = 1; room <= 4; ++room)
+            jobs << job(QStringLiteral("01%1").arg(room, 2, 10, QChar('0')), "Room", room);
+        QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, Timeout);
+        const TransferPacing &pacing = window.engine().pacing();
+        qsizetype sentWhileAsked = -1;
+        prompt.whileAsking = [&] {
+            const qsizetype before = sim->requests().size();
+            QTest::qWait(pacing.ms(Pace::BeforeLongRecord) + 3 * pacing.ms(Pace::LongResend));
+            sentWhileAsked = sim->requests().size() - before;
+        };
+        prompt.answers << false;
+        window.btn_stop->click();
+        QCOMPARE(sentWhileAsked, 0);
+        QVERIFY(window.engine().isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusPanel0->text(), QString("Download all finish!"),
+                                  Timeout);
+        QCOMPARE(window.Label_suc->text(), QString("The success of  count : 4"));
+    }
+
     // A line that is down: "com error !" once, with the reason; the run stops instead of
     // ticking through every job, and can be resumed once the line is back.
     void deadLineStopsTheRun()

@@ -114,10 +114,33 @@ void SiteSync::stop()
     if (m_finished)
         return;
     m_stopped = true;
+    m_held = false;
+    if (auto phaseEnd = std::exchange(m_heldPhaseEnd, {})) {
+        phaseEnd(); // what the phase found is kept; nothing further begins
+        return;
+    }
     if (TransferEngine *engine = m_session.engine(); engine && engine->isBusy())
         engine->stop(); // its end ends the sync
     else
         nextBlock();
+}
+
+void SiteSync::hold()
+{
+    if (m_finished)
+        return;
+    m_held = true;
+    if (TransferEngine *engine = m_session.engine())
+        engine->hold();
+}
+
+void SiteSync::release()
+{
+    m_held = false;
+    if (TransferEngine *engine = m_session.engine())
+        engine->release();
+    if (auto phaseEnd = std::exchange(m_heldPhaseEnd, {}))
+        phaseEnd();
 }
 
 void SiteSync::lineFailed(const QString &reason)
@@ -162,6 +185,10 @@ Status SiteSync::setUpPhase(TransferEngine &engine, SyncBlock::State phase)
 
 void SiteSync::startPhase(SyncBlock::State phase)
 {
+    if (m_stopped) {
+        nextBlock();
+        return;
+    }
     SyncBlock &block = m_blocks[m_current];
     block.state = phase;
     emit blockChanged(m_current);
@@ -191,6 +218,12 @@ void SiteSync::phaseEnded(RunEnd end)
 {
     if (m_finished || !m_session.engine())
         return;
+    if (m_held) {
+        m_heldPhaseEnd = [this, end] {
+            phaseEnded(end);
+        };
+        return;
+    }
     TransferEngine &engine = *m_session.engine();
     // Records or phones that got no answer are sent once more before the phase is judged.
     if (end == RunEnd::PassFinished && engine.redownOffered() && !m_redone && !m_stopped) {

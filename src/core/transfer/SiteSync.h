@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,6 +94,10 @@ public:
     void start();
     // Stops the phase in flight as a user would; the sync then ends with what it has.
     void stop();
+    // Holds the sync while the user is asked whether to stop it: no request goes out and no
+    // phase begins until release() (or stop()).
+    void hold();
+    void release();
     // The line reported an error: the sync ends.
     void lineFailed(const QString &reason);
     bool stopped() const { return m_stopped; }
@@ -124,5 +129,7 @@ private:
     QString m_differences; // what the block's last verify found, for the directory
     bool m_redone = false;
     bool m_stopped = false;
+    bool m_held = false;
+    std::function<void()> m_heldPhaseEnd; // a phase that ended while the sync was held
     bool m_finished = false;
 };

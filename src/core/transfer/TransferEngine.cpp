@@ -209,7 +209,20 @@ Status TransferEngine::readBackKeepable(int job, const ReadBackRecord &record) c
 
 bool TransferEngine::isBusy() const
 {
-    return m_pauseTimer.isActive() || m_awaiting;
+    return m_pauseTimer.isActive() || m_awaiting || bool(m_heldSend);
+}
+
+void TransferEngine::hold()
+{
+    if (m_started && isBusy())
+        m_held = true;
+}
+
+void TransferEngine::release()
+{
+    m_held = false;
+    if (auto send = std::exchange(m_heldSend, {}))
+        send();
 }
 
 TransferJob *TransferEngine::jobOf(const TransferStep &step)
@@ -269,6 +282,12 @@ int TransferEngine::standardWaitBefore(int step) const
 
 void TransferEngine::sendStep()
 {
+    if (m_held) {
+        m_heldSend = [this] {
+            sendStep();
+        };
+        return;
+    }
     const TransferStep &step = m_steps.at(m_step);
     const int jobIndex = step.job;
     if (TransferJob *job = jobOf(step)) {
@@ -293,6 +312,14 @@ void TransferEngine::RepeatTimerTimer()
 {
     if (!m_awaiting) {
         m_repeatTimer.stop();
+        return;
+    }
+    if (m_held) {
+        // The resend (or giving up) waits for the user's answer; a reply may still come.
+        m_repeatTimer.stop();
+        m_heldSend = [this] {
+            RepeatTimerTimer();
+        };
         return;
     }
     if (m_attemptsLeft >= 2) {
@@ -517,6 +544,8 @@ void TransferEngine::abandon()
 
 void TransferEngine::quiet()
 {
+    m_held = false;
+    m_heldSend = {};
     m_pauseTimer.stop();
     m_afterPause = {};
     m_repeatTimer.stop();

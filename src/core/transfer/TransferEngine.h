@@ -125,6 +125,11 @@ public:
     void stop();
     // Goes on with a stopped run, or a run whose clear or read-total request was given up.
     void resume();
+    // Holds the run while the user is asked whether to stop it: a reply still comes in, but no
+    // request or resend goes out until release() (or stop()).
+    void hold();
+    void release();
+    bool isHeld() const { return m_held; }
     // The line reported an error: the step in flight ends and the run stops.
     void lineFailed(const QString &reason);
     // Ends the run without a word (its window is closing).
@@ -229,5 +234,7 @@ private:
 
     QTimer m_pauseTimer;
     std::function<void()> m_afterPause;
+    bool m_held = false;
+    std::function<void()> m_heldSend; // the send or resend the hold kept back
     QTimer m_repeatTimer;
 };

@@ -326,8 +326,12 @@ bool Tfrm_down::btn_stopClick()
 {
     if (!m_engine.isBusy())
         return true;
-    if (!prompt().question(this, TransferText::StopQuestion))
+    // Nothing is sent while the user makes up their mind; Cancel goes on where it was.
+    m_engine.hold();
+    if (!prompt().question(this, TransferText::StopQuestion)) {
+        m_engine.release();
         return false;
+    }
     m_engine.stop();
     return true;
 }

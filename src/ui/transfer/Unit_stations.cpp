@@ -578,9 +578,13 @@ bool Tfrm_stations::btn_stopClick()
         return true;
     }
     const bool dryRun = m_sync->dryRun();
+    // Nothing is sent while the user makes up their mind; Cancel goes on where it was.
+    m_sync->hold();
     if (!prompt().question(this, dryRun ? StationText::StopVerifyQuestion
-                                        : StationText::StopSyncQuestion))
+                                        : StationText::StopSyncQuestion)) {
+        m_sync->release();
         return false;
+    }
     m_sync->stop();
     return true;
 }
