@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(run.lines(),
                  (QStringList{"Row 2: 0101 Dale  import",
                               "Row 3: 0102 Eve  refused: ring \"loud\" must be from 1 to 3",
-                              "Row 5: ignored, after the end of the data",
+                              "Row 5: ignored, after the end of the data", "0102 Baker  removed",
+                              "0201 Clark  removed",
                               "1 row to import, 1 refused, 1 ignored after the end of the data; 2 "
                               "indoor phones will be removed",
                               "Nothing was changed."}));

@@ -379,6 +379,9 @@ private slots:
                  QString("2 rows to import, 0 refused, 0 ignored after the end of the data; 2 "
                          "indoor phones and 1 card will be removed; 1 card that belonged to no "
                          "indoor phone will belong to the imported phones of their rooms"));
+        // The preview names each phone that goes, with its cards.
+        QCOMPARE(plan.previewLines().mid(2),
+                 (QStringList{"0101 Adams  removed with 1 card", "0110 Clark  removed"}));
 
         const ImportOutcome outcome = importPlanned(store, plan);
         QCOMPARE(outcome.ending, ImportOutcome::Finished);

@@ -38,23 +38,25 @@ QStringList childTexts(QTreeWidgetItem *item)
 
 // Answers questions from the script and notes, at the first question, whether the main window
 // was disabled and the moving picture up: the state of an import under way.
-class ImportWatch : public ScriptedPrompt
+// Sees the loading picture come up during an import, and whether the main window was shut to
+// input by then.
+class ImportWatch : public QObject
 {
 public:
-    bool asked = false;
-    bool mainEnabled = true;
     bool loadingShown = false;
+    bool mainEnabled = true;
     QWidget *main = nullptr;
 
-    bool question(QWidget *parent, const QString &text) override
+    ImportWatch() { qApp->installEventFilter(this); }
+    ~ImportWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!asked && main) {
-            asked = true;
+        if (event->type() == QEvent::Show && watched->objectName() == "frm_loading" && main) {
+            loadingShown = true;
             mainEnabled = main->isEnabled();
-            QWidget *loading = main->findChild<QWidget *>("frm_loading");
-            loadingShown = loading && loading->isVisible();
         }
-        return ScriptedPrompt::question(parent, text);
+        return false;
     }
 };
 
@@ -134,25 +136,28 @@ private slots:
 
     void importReplacesThePhonesAndOpensTheBlock()
     {
-        ImportWatch prompt;
-        prompt.main = window.get();
-        // The second row's ring is no number: the directory refuses it and OK skips it.
+        ScriptedPrompt prompt;
+        ImportWatch watch;
+        watch.main = window.get();
+        // The second row's ring is no number: the preview shows it refused, and OK skips it
+        // without asking again.
         prompt.fileChoices << csvFile("new.csv", "101,Dale,2,1,1,0123,1\n"
                                                  "102,Eve,2,1,2,6824,loud\n"
                                                  "103,Fox,3,1,3,6824,2\n");
         select(BlockA);
         runCommand(window.get(), "import");
 
-        // The question says which row and why.
-        QCOMPARE(prompt.shown,
-                 QStringList{QString::fromUtf8("question: data error ,is ignored？\n"
-                                               "Row 3: ring \"loud\" must be from 1 to 3")});
-        QVERIFY(prompt.asked);
-        QVERIFY(!prompt.mainEnabled);
-        QVERIFY(prompt.loadingShown);
+        QCOMPARE(prompt.shown, QStringList{});
+        QCOMPARE(prompt.reviews.size(), 1);
+        QVERIFY(prompt.reviews.first().contains("Row 3: 0102 Eve  refused: ring \"loud\" must be "
+                                                "from 1 to 3"));
+        QVERIFY(watch.loadingShown);
+        QVERIFY(!watch.mainEnabled);
         QVERIFY(window->isEnabled());
         QVERIFY(!window->findChild<QWidget *>("frm_loading"));
-        QCOMPARE(mainStatus(window.get()), QString("Import of data finish!"));
+        QCOMPARE(mainStatus(window.get()), QString("Import of data finish! 2 indoor phones "
+                                                   "imported, 1 row skipped; 2 indoor phones "
+                                                   "removed"));
         QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Dale", "0103 Fox"}));
         QTreeWidgetItem *block = mainTree(window.get())->currentItem();
         QCOMPARE(nodeRecord(block).Id, BlockA);
@@ -163,7 +168,7 @@ private slots:
     void importThatStopsChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("rows");
-        QTest::addColumn<bool>("answer"); // to the refused-row question
+        QTest::addColumn<bool>("answer"); // to the preview
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("review"); // the preview: summary, then one line per row
         // A check that stops the import is seen in the preview, with its row: only Cancel.
@@ -175,13 +180,13 @@ private slots:
                            "Row 2: 0101 Dale  import",
                            "Row 3: 0102 dale  stops the import: Host Name already exists, please "
                            "re-enter oter name ,For example dale1"};
-        QTest::newRow("refused row cancelled")
-            << QByteArray("101,Dale,2,1,1,0123,x\n") << false
-            << QStringList{QString::fromUtf8("question: data error ,is ignored？\n"
-                                             "Row 2: ring \"x\" must be from 1 to 3")}
+        // The preview names the phones that would go; Cancel keeps them.
+        QTest::newRow("refused row, preview cancelled")
+            << QByteArray("101,Dale,2,1,1,0123,x\n") << false << QStringList{}
             << QStringList{"0 rows to import, 1 refused, 0 ignored after the end of the data; 3 "
                            "indoor phones will be removed",
-                           "Row 2: 0101 Dale  refused: ring \"x\" must be from 1 to 3"};
+                           "Row 2: 0101 Dale  refused: ring \"x\" must be from 1 to 3",
+                           "0101 Adams  removed", "0102 Baker  removed", "0201 Clark  removed"};
         QTest::newRow("distributor no number")
             << QByteArray("101,Dale,2,one,1,0123,1\n") << true << QStringList{}
             << QStringList{"0 rows to import, 0 refused, 0 ignored after the end of the data; the "
@@ -197,7 +202,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, review);
         ScriptedPrompt prompt;
-        prompt.answers << answer;
+        prompt.reviewAnswers << answer;
         prompt.fileChoices << csvFile("stops.csv", rows);
         select(BlockA);
         const QStringList before = phonesOf(BlockA);
@@ -516,7 +521,8 @@ private slots:
                  (QList<QStringList>{{"2 rows to import, 0 refused, 1 ignored after the end of the "
                                       "data; 1 indoor phone will be removed",
                                       "Row 2: 0101 Dale  import", "Row 3: 0102 Eve  import",
-                                      "Row 5: ignored, after the end of the data"}}));
+                                      "Row 5: ignored, after the end of the data",
+                                      "0201 Clark  removed"}}));
         QCOMPARE(phonesOf(BlockA), (QStringList{"0101 Adams", "0102 Baker", "0201 Clark"}));
         QVERIFY(AutoBackups::list(folder.databaseFile()).isEmpty());
         QCOMPARE(mainStatus(window.get()),

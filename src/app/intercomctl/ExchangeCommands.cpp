@@ -84,8 +84,8 @@ int importCommand(CtlContext &context)
     // What the import would do, row by row: the dry run prints it, the import carries it out.
     const ImportPlan plan = planImport(store, args[0], **sheet);
     if (dryRun) {
-        for (const RowVerdict &row : plan.rows)
-            context.out << row.line() << '\n';
+        for (const QString &line : plan.previewLines())
+            context.out << line << '\n';
         context.out << plan.summary() << '\n' << "Nothing was changed." << Qt::endl;
         const bool whole = plan.canImport() && plan.refused == 0 && plan.toImport > 0;
         return whole ? ExitCode::Success : ExitCode::Failure;

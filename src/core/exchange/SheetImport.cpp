@@ -151,6 +151,8 @@ Status countRemoved(const DirectoryStore &store, ImportPlan &plan)
             continue;
         ++plan.removed.indoorPhones;
         plan.removed.cards += cards->value(phone.Id, 0);
+        plan.removedPhones << ImportPlan::RemovedPhone{phone.EquipNum, phone.Username,
+                                                       cards->value(phone.Id, 0)};
     }
     // Cards of an older directory whose phone is gone, naming a room the sheet brings back.
     for (auto card = cards->cbegin(); card != cards->cend(); ++card) {
@@ -179,6 +181,38 @@ QString RowVerdict::line() const
     text += room + u' ' + hostName + QStringLiteral("  ") + QLatin1String(Words[kind]);
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
+    return text;
+}
+
+QString ImportPlan::RemovedPhone::line() const
+{
+    QString text = room + u' ' + hostName + QStringLiteral("  removed");
+    if (cards > 0)
+        text += QStringLiteral(" with %1 card%2").arg(cards).arg(cards == 1 ? "" : "s");
+    return text;
+}
+
+QStringList ImportPlan::previewLines() const
+{
+    QStringList lines;
+    for (const RowVerdict &row : rows)
+        lines << row.line();
+    // A stopped import removes nothing.
+    if (canImport()) {
+        for (const RemovedPhone &phone : removedPhones)
+            lines << phone.line();
+    }
+    return lines;
+}
+
+QString ImportOutcome::counts() const
+{
+    QString text =
+        QStringLiteral("%1 indoor phone%2 imported").arg(imported).arg(imported == 1 ? "" : "s");
+    if (skipped > 0)
+        text += QStringLiteral(", %1 row%2 skipped").arg(skipped).arg(skipped == 1 ? "" : "s");
+    if (!removed.isEmpty())
+        text += QStringLiteral("; %1 removed").arg(DirectoryTexts::countsInWords(removed));
     return text;
 }
 

@@ -41,6 +41,8 @@ struct ImportOutcome
     SubtreeCount removed; // phones of the block the sheet does not hold, gone with their cards
 
     bool replaced() const { return ending == Finished; }
+    // "48 indoor phones imported, 1 row skipped; 3 indoor phones and 2 cards removed"
+    QString counts() const;
 };
 
 // What an import would do with each row of a sheet, before anything is written.
@@ -79,6 +81,15 @@ struct ImportPlan
     int blockPhones = 0;   // the block's phones now
     // Phones of the block whose room the sheet does not hold, with their cards: they go.
     SubtreeCount removed;
+    struct RemovedPhone
+    {
+        QString room;
+        QString hostName;
+        int cards = 0;
+        // "0105 Smith  removed with 2 cards"
+        QString line() const;
+    };
+    QList<RemovedPhone> removedPhones; // in room order
     // Cards left by an older directory without their phone, whose room the sheet brings back.
     int adoptedCards = 0;
     int toImport = 0;
@@ -92,6 +103,8 @@ struct ImportPlan
     // "3 rows to import, 1 refused, 2 ignored after the end of the data; 3 indoor phones and 2
     // cards will be removed", and whether the import would stop.
     QString summary() const;
+    // What a preview lists: each row's verdict, then each phone that goes.
+    QStringList previewLines() const;
 };
 
 // Plans the replacement of the block's indoor phones by the sheet's rows: its first row holds

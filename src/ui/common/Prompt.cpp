@@ -97,6 +97,11 @@ bool Prompt::review(QWidget *parent, const QString &title, const QString &summar
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("lines"));
     list->addItems(lines);
+    // A long reason wraps instead of being cut at the window's edge.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *buttons = new QDialogButtonBox(
         canProceed ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Cancel,
         &dialog);
@@ -106,7 +111,7 @@ bool Prompt::review(QWidget *parent, const QString &title, const QString &summar
     layout->addWidget(heading);
     layout->addWidget(list, 1);
     layout->addWidget(buttons);
-    dialog.resize(560, 380);
+    dialog.resize(640, 420);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -64,36 +64,30 @@ void ExchangeController::importClick()
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
-    QStringList lines;
-    for (const RowVerdict &row : plan.rows)
-        lines << row.line();
-    if (!prompt().review(window, QStringLiteral("Import"), plan.summary(), lines,
+    if (!prompt().review(window, QStringLiteral("Import"), plan.summary(), plan.previewLines(),
                          plan.canImport())) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
 
+    window->setEnabled(false);
     auto *frm_loading = new Tfrm_loading(m_folder.loadingPicture(), window);
     frm_loading->show();
     if (!frm_loading->pictureError().isEmpty())
         prompt().errorReport(window, frm_loading->pictureError());
-    window->setEnabled(false);
+    QCoreApplication::processEvents(); // the picture is up before the block is written
 
+    // OK in the preview was the answer for every refused row: they are skipped, not asked about
+    // again. The directory as it was is kept in an automatic backup before the block's phones go.
     ImportHooks hooks;
-    hooks.skipRefusedRow = [window](int rowNumber, const QString &reason) {
-        return prompt().question(window, ExchangeText::RowRefused + u'\n' +
-                                             ExchangeText::refusedRow(rowNumber, reason));
+    hooks.skipRefusedRow = [](int, const QString &) {
+        return true;
     };
-    // The picture keeps moving and the windows repaint between rows.
-    hooks.rowDone = [](int) {
-        QCoreApplication::processEvents();
-    };
-    // The directory as it was is kept in an automatic backup before the block's phones go.
     const ImportOutcome outcome = importPlanned(m_store, plan, hooks);
 
     switch (outcome.ending) {
     case ImportOutcome::Finished:
-        m_view.showCommandStatus(ExchangeText::ImportFinished);
+        m_view.showCommandStatus(ExchangeText::ImportFinished + u' ' + outcome.counts());
         break;
     case ImportOutcome::CheckFailed:
         prompt().message(window, outcome.message);
