@@ -9,7 +9,6 @@
 #include "ui/app/AppContext.h"
 #include "ui/app/Unit_main.h"
 #include "ui/directory/DialogParts.h"
-#include "ui/directory/MatrixProgress.h"
 #include "ui/directory/TreeNodes.h"
 #include "ui/directory/Unit_addindoor.h"
 #include "ui/directory/Unit_equipeach.h"
@@ -26,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -708,6 +708,9 @@ private slots:
     void matrixInputFillsTheBlock()
     {
         select("00010002"); // 18 floors above, 2 below
+        QTreeWidgetItem *blockItem = item("00010002");
+        auto *table = mainPart<QTableWidget>(window.get(), "BlockTable");
+        QCOMPARE(table->rowCount(), 0);
         whenModalShown([&](QDialog *shown) {
             auto *dialog = qobject_cast<Tfrm_equipeach *>(shown);
             QVERIFY(dialog);
@@ -742,6 +745,11 @@ private slots:
         QCOMPARE(blockB->childCount(), 20);
         QCOMPARE(nodeRecord(blockB->child(19)).Username, QString("A20"));
         QCOMPARE(window->selectedNode().Id, QString("00010002"));
+        // The views follow at once: the tree's item was updated, not made anew, and the block
+        // table beside it lists the new phones.
+        QCOMPARE(blockB, blockItem);
+        QVERIFY(table->isVisible());
+        QCOMPARE(table->rowCount(), 20);
 
         // Again over part of it: its host names start again at A1, so every room is refused,
         // listed, and nothing is written.
@@ -762,9 +770,10 @@ private slots:
         QCOMPARE(blockB->childCount(), 20);
     }
 
-    // 250 phones are inserted while the windows keep being painted and a progress window shows
-    // how far it went; nothing else can be started meanwhile.
-    void matrixInputOf250KeepsTheWindowAlive()
+    // 250 phones go in as one unit: no event of the windows is handled while it is open (a
+    // click then could act on what is not yet written), and the tree and the block table show
+    // them all once it is done.
+    void matrixInputOf250IsOneUnit()
     {
         select("00010002");
         whenModalShown([&](QDialog *shown) {
@@ -773,32 +782,19 @@ private slots:
             retype(dialog->floornum, "25");
             click(dialog->Madd_ok);
         });
-        int ticks = 0;
-        QList<int> progress;
-        bool modal = true;
+        bool eventsInUnit = false;
         QTimer watcher;
         watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, [&] {
-            auto *window = qobject_cast<MatrixProgress *>(QApplication::activeModalWidget());
-            if (!window)
-                return;
-            ++ticks;
-            modal = modal && window->isModal();
-            if (progress.isEmpty() || progress.last() != window->bar->value())
-                progress << window->bar->value();
-        });
+        connect(&watcher, &QTimer::timeout,
+                [&] { eventsInUnit = eventsInUnit || store().isInTransaction(); });
         watcher.start();
         runCommand(window.get(), "addbatch");
         watcher.stop();
 
+        QVERIFY(!eventsInUnit);
         QCOMPARE(*store().countIndoorPhones("00010002"), 250);
         QCOMPARE(item("00010002")->childCount(), 250);
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-        QVERIFY(modal);
-        QVERIFY(progress.size() >= 10);
-        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
-        QVERIFY(!window->findChild<MatrixProgress *>() ||
-                !window->findChild<MatrixProgress *>()->isVisible());
+        QCOMPARE(mainPart<QTableWidget>(window.get(), "BlockTable")->rowCount(), 250);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(prompt->shown, QStringList());
     }

@@ -290,12 +290,9 @@ private slots:
         CoreFixture f;
         const QList<NodeRow> rows =
             generateMatrix("00010001", plan(rectangle("0103", "0104")), {18, 2});
-        QStringList told;
-        const auto inserted =
-            insertMatrix(f.store, rows, [&](const NodeRow &row) { told << row.EquipNum; });
+        const auto inserted = insertMatrix(f.store, rows);
         QVERIFY2(inserted.ok(), qPrintable(inserted.error()));
         QCOMPARE(*inserted, 2);
-        QCOMPARE(told, (QStringList{"0103", "0104"}));
         const NodeRow stored = **f.store.nodeById("000100010103");
         QCOMPARE(stored.Username, QString("A1"));
         QCOMPARE(stored.upfloor, QString("-2"));

@@ -505,6 +505,10 @@ private slots:
         QCOMPARE(top, communities);
         QCOMPARE(mainTree(window.get())->currentItem(), nullptr);
         QVERIFY(context->store.isOpen());
+        // The main window says what happened and no longer shows the node it had selected.
+        QVERIFY2(mainStatus(window.get()).startsWith(shown.section(": ", 1)),
+                 qPrintable(mainStatus(window.get())));
+        QCOMPARE(window->selectedNode().Id, QString());
     }
 
     // The preview comes before anything: Cancel leaves the block as it is, without a backup.

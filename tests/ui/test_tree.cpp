@@ -97,11 +97,14 @@ private slots:
         QVERIFY(phone->parent()->parent()->isExpanded());
         QCOMPARE(window->selectedNode().upfloor, QString("-2"));
 
+        // A node that is gone: nothing is selected, and the panel no longer shows the phone.
         window->RefreshTreeView("00019999");
         QCOMPARE(tree()->currentItem(), nullptr);
-        QTreeWidgetItemIterator it(tree());
-        for (; *it; ++it)
-            QVERIFY(!(*it)->isExpanded());
+        QCOMPARE(window->selectedNode().Id, QString());
+        for (int row = 1; row <= 7; ++row)
+            QVERIFY(panelField(window.get(), row)->text().isEmpty());
+        // The tree was updated, not rebuilt: what was open stays open.
+        QVERIFY(itemById(tree(), "00010001")->isExpanded());
     }
 
     void panelPerKind_data()
@@ -213,12 +216,22 @@ private slots:
         const int baker = rows().indexOf("0102|Baker|1|1|2|6824|1|1");
         emit table->cellDoubleClicked(baker, 0);
         QCOMPARE(opened, QString("frm_addindoor"));
-        QCOMPARE(window->selectedNode().Id, QString("000100010102"));
-        QVERIFY(!table->isVisible());
+        // The block stays selected, its table there for the next phone.
+        QCOMPARE(window->selectedNode().Id, QString("00010001"));
+        QVERIFY(table->isVisible());
 
         window->RefreshTreeView("0001");
         QVERIFY(!table->isVisible());
-        QVERIFY(context->store.deleteCard("0000000042").ok());
+
+        // A card removed in the card manager is gone from the table when the manager closes.
+        window->RefreshTreeView("00010001");
+        whenModalShown([&](QDialog *dialog) {
+            QVERIFY(context->store.deleteCard("0000000042").ok());
+            dialog->reject();
+        });
+        mainPart<QAction>(window.get(), "cardmanage1")->trigger();
+        QVERIFY(table->isVisible());
+        QCOMPARE(rows().at(1), QString("0102|Baker|1|1|2|6824|1|0"));
     }
 
     // Host names sort as people read them (a1, A2, A10), and every heading shows whole beside
@@ -404,6 +417,9 @@ private slots:
         QVERIFY(prompt.shown[0].contains("indoorphone.mdb"));
         broken.show();
         QCOMPARE(mainTree(&broken)->topLevelItemCount(), 0);
+        // The tree says it cannot read the directory, not that the directory is empty.
+        QVERIFY2(emptyTreeHint(mainTree(&broken)).startsWith("The directory cannot be read: "),
+                 qPrintable(emptyTreeHint(mainTree(&broken))));
     }
 };
 

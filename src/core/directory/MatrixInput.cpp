@@ -199,8 +199,7 @@ MatrixCheck planMatrix(BlockRoster roster, const MatrixPlan &plan)
     return check;
 }
 
-Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
-                         const std::function<void(const NodeRow &)> &afterRow)
+Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows)
 {
     int inserted = 0;
     const Status done = store.inTransaction([&]() -> Status {
@@ -208,8 +207,6 @@ Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
             if (Status added = store.insertNodeWithDefaultDownfloor(row); !added)
                 return added;
             ++inserted;
-            if (afterRow)
-                afterRow(row);
         }
         return Status::success();
     });

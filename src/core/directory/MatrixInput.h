@@ -99,11 +99,9 @@ struct MatrixCheck
 // is refused and does not count for the rows after it.
 MatrixCheck planMatrix(BlockRoster roster, const MatrixPlan &plan);
 
-// Inserts the rows as one unit: any failure undoes every row of the run. afterRow is told of
-// each row in turn, while the unit is still open, so that a window can show it and keep
-// painting. Returns how many went in.
-Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows,
-                         const std::function<void(const NodeRow &row)> &afterRow = {});
+// Inserts the rows as one unit: any failure undoes every row of the run. Returns how many went
+// in.
+Result<int> insertMatrix(DirectoryStore &store, const QList<NodeRow> &rows);
 
 namespace DirectoryTexts {
 // What matrix input cannot create, room by room (at most lines of them shown), and, when asked

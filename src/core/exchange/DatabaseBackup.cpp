@@ -275,17 +275,20 @@ Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseF
     // Nothing the program's connection could still write is left out of the copy.
     const QString atStake = store.isOpen() ? AutoBackups::atStake(store, {}) : QString();
     store.close();
-    auto reopen = [&store, &databaseFile] {
-        const Status reopened = store.open(databaseFile);
-        Q_UNUSED(reopened);
+    // The directory as it was is opened again; if even that fails the user must hear it too,
+    // or every next command would act on a closed directory without a word.
+    auto refusedAndReopened = [&store, &databaseFile](QString refusal) {
+        if (Status reopened = store.open(databaseFile); !reopened)
+            refusal +=
+                QStringLiteral("\nThe directory could not be opened again: ") + reopened.error();
+        return Error{refusal};
     };
     if (database.exists()) {
         const auto kept = AutoBackups::keepBefore(databaseFile, AutoBackups::Command::Restore,
                                                   moment, backupFile, atStake);
         if (!kept) {
             removeWithJournal(staged);
-            reopen();
-            return Error{AutoBackups::refusal(kept.error())};
+            return refusedAndReopened(AutoBackups::refusal(kept.error()));
         }
         restored.safetyCopy = *kept;
     }
@@ -293,9 +296,8 @@ Result<Restored> restoreDatabase(DirectoryStore &store, const QString &databaseF
         return stopped;
     if (!renameOver(staged, databaseFile)) {
         removeWithJournal(staged);
-        reopen();
-        return Error{
-            QStringLiteral("Cannot put the backup in place of %1.").arg(native(databaseFile))};
+        return refusedAndReopened(
+            QStringLiteral("Cannot put the backup in place of %1.").arg(native(databaseFile)));
     }
     if (Status reopened = store.open(databaseFile); !reopened)
         return reopened.failure();

@@ -57,6 +57,9 @@ public:
     // fails. Units may nest; an inner failure undoes only the inner unit, unless the outer one
     // passes the failure on.
     Status inTransaction(const std::function<Status()> &work);
+    // A unit of work is open: windows must not run their event loop now, or a user's click
+    // could act on what is not yet written.
+    bool isInTransaction() const { return m_transactionDepth > 0; }
 
     // --- Nodes (Tusers) ---
 

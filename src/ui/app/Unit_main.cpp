@@ -41,6 +41,8 @@
 namespace {
 
 // Designed captions of the detail panel's rows, top to bottom.
+// The panel's caption as designed, shown while nothing is selected.
+const QString NothingSelectedCaption = QStringLiteral("Indoor phone Information ");
 const QStringList PanelCaptions = {QStringLiteral("Community"), QStringLiteral("Door Station"),
                                    QStringLiteral("Floor No."), QStringLiteral("Distributor"),
                                    QStringLiteral("Port No."),  QStringLiteral("Password"),
@@ -81,10 +83,13 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     rightLayout->addWidget(BlockPhones, 1);
     rightLayout->addStretch();
     // A double click on a phone of the table edits it, as Edit on the tree does.
+    // The block stays selected afterwards, its table ready for the next phone.
     connect(BlockPhones, &BlockTable::phoneActivated, this, [this](const QString &phoneId) {
+        const QString blockId = SelectedNode.Id;
         RefreshTreeView(phoneId);
         if (SelectedNode.Id == phoneId)
             tbtn_edit->click();
+        RefreshTreeView(blockId);
     });
 
     auto *splitter = new QSplitter(this);
@@ -199,7 +204,11 @@ void Tfrm_main::connectCommands()
     connect(backup2, &QAction::triggered, m_exchange, &ExchangeController::backup2Click);
     connect(recover1, &QAction::triggered, m_exchange, &ExchangeController::recover1Click);
 
-    connect(cardmanage1, &QAction::triggered, m_cards, &CardsController::cardmanage1Click);
+    // Cards changed there show in the block table when the card manager closes.
+    connect(cardmanage1, &QAction::triggered, this, [this] {
+        m_cards->cardmanage1Click();
+        RefreshTreeView(SelectedNode.Id);
+    });
     connectKeys();
 }
 
@@ -261,7 +270,7 @@ QWidget *Tfrm_main::buildTreePane()
 
 QWidget *Tfrm_main::buildDetailPanel()
 {
-    GroupBox1 = new QGroupBox(QStringLiteral("Indoor phone Information "), this);
+    GroupBox1 = new QGroupBox(NothingSelectedCaption, this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *grid = new QGridLayout(GroupBox1);
     grid->setColumnStretch(1, 1);
@@ -318,10 +327,32 @@ void Tfrm_main::showEvent(QShowEvent *event)
 
 void Tfrm_main::RefreshTreeView(const QString &id)
 {
-    refreshDirectoryTree(TreeView1, m_store, id);
-    // A rebuilt tree still shows only what is being looked for.
+    if (Status read = refreshDirectoryTree(TreeView1, m_store, id); !read)
+        showCommandStatus(read.error());
+    // An updated tree still shows only what is being looked for.
     if (!FindEdit->text().isEmpty())
         applyFind();
+    // The panel and the block table show the selected node as it now stands, or nothing.
+    if (QTreeWidgetItem *current = TreeView1->currentItem()) {
+        copySelectedNode(current, false);
+        ShowSelectedNode();
+    } else {
+        clearSelectedNode();
+    }
+}
+
+void Tfrm_main::clearSelectedNode()
+{
+    // As at the start, before anything was selected.
+    SelectedNode = NodeRow{};
+    GroupBox1->setTitle(NothingSelectedCaption);
+    for (int i = 0; i < panelFields.size(); ++i) {
+        panelCaptions[i]->setText(PanelCaptions.value(i));
+        panelCaptions[i]->setVisible(true);
+        panelFields[i]->clear();
+        panelFields[i]->setVisible(true);
+    }
+    BlockPhones->setVisible(false);
 }
 
 void Tfrm_main::applyFind()

@@ -85,6 +85,8 @@ private:
     void connectKeys();
     // Fills the detail panel from SelectedNode.
     void ShowSelectedNode();
+    // Nothing selected: the panel shows nothing.
+    void clearSelectedNode();
     bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
     void setPopupEntries(std::optional<int> kind);
 

@@ -298,7 +298,8 @@ void Tfrm_Cardmanage::done(int result)
 
 void Tfrm_Cardmanage::RefreshTreeView(const QString &id)
 {
-    refreshDirectoryTree(TreeView1, m_store, id);
+    // A directory that cannot be read says so in the tree itself.
+    static_cast<void>(refreshDirectoryTree(TreeView1, m_store, id));
 }
 
 void Tfrm_Cardmanage::TreeView1Change(QTreeWidgetItem *node)

@@ -11,7 +11,6 @@
 #include "ui/common/AutoBackupPrompt.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
-#include "ui/directory/MatrixProgress.h"
 #include "ui/directory/TreeNodes.h"
 #include "ui/directory/Unit_addindoor.h"
 #include "ui/directory/Unit_equipeach.h"
@@ -26,8 +25,6 @@
 
 namespace {
 
-// Rows between two repaints of the windows during a matrix input.
-constexpr int MatrixSlice = 10;
 // Refused rooms of a matrix input listed in the question; the rest are counted.
 constexpr int MatrixRefusedLines = 15;
 
@@ -316,27 +313,15 @@ void DirectoryController::addbatchClick()
     if (!keptBefore(window, m_store, AutoBackups::Command::Matrix, block.Id))
         return;
 
-    // The phones appear under the block as they are made, in the order of generation.
-    MatrixProgress progress(int(rows.size()), window);
-    progress.show();
+    // One unit of work, all or nothing; the windows wait for it (a block's 250 phones take a
+    // moment) and show its outcome once it is written.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    blockItem->setExpanded(true);
-    QList<QTreeWidgetItem *> added;
-    int done = 0;
-    const auto inserted = insertMatrix(m_store, rows, [&](const NodeRow &row) {
-        added << makeNodeItem(row, true);
-        blockItem->addChild(added.last());
-        if (++done % MatrixSlice == 0 || done == rows.size())
-            progress.advance(done);
-    });
+    const auto inserted = insertMatrix(m_store, rows);
     QApplication::restoreOverrideCursor();
-    progress.hide();
-
     if (!inserted) {
-        // Nothing of the run was kept: neither may the tree keep it.
-        qDeleteAll(added);
         prompt().errorReport(window, inserted.error());
         return;
     }
+    m_view.RefreshTreeView(block.Id);
     m_view.showCommandStatus(DirectoryTexts::matrixAdded(*inserted, rowOf(block)));
 }

@@ -3,6 +3,7 @@
 #include "core/store/DirectoryStore.h"
 #include "ui/common/Icons.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QTreeWidget>
@@ -48,18 +49,99 @@ void setHiddenByFind(QTreeWidgetItem *item, bool hidden)
 
 } // namespace
 
-QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName)
+namespace {
+
+TMenuTreeItem recordOf(const NodeRow &row, bool withHostName)
 {
-    TMenuTreeItem record{row.type, row.Id, row.EquipNum, row.cn_name,
-                         withHostName ? row.Username : QString()};
-    auto *item = new NodeItem(record);
+    return {row.type, row.Id, row.EquipNum, row.cn_name, withHostName ? row.Username : QString()};
+}
+
+// What the item shows of its node: text, picture, tool tip, record.
+void describeNode(QTreeWidgetItem *item, const NodeRow &row, bool withHostName)
+{
+    const TMenuTreeItem record = recordOf(row, withHostName);
+    item->setText(0, record.cn_name);
     item->setIcon(0, Icons::node(row.type));
     // The whole name, and an indoor phone's host name, when the pointer rests on it.
     item->setToolTip(0, row.type == NodeKind::IndoorPhone && !row.Username.isEmpty()
                             ? row.cn_name + QStringLiteral("  ") + row.Username
                             : row.cn_name);
     item->setData(0, RecordRole, QVariant::fromValue(record));
+    if (item->type() == NodeItem::Type) {
+        auto *node = static_cast<NodeItem *>(item);
+        node->id = record.Id;
+        node->name = record.cn_name;
+        node->hostName = record.Username;
+    }
+}
+
+// Makes the node the parent's child at this position: the item it already has is kept, with
+// its expansion and selection, and only what changed of it is told; a new node gets a new item.
+QTreeWidgetItem *placeNode(QTreeWidgetItem *parent, int position, const NodeRow &row,
+                           bool withHostName, const QHash<QString, QTreeWidgetItem *> &items)
+{
+    QTreeWidgetItem *item = items.value(row.Id.toUpper());
+    if (!item) {
+        item = makeNodeItem(row, withHostName);
+        parent->insertChild(position, item);
+        return item;
+    }
+    if (nodeRecord(item) != recordOf(row, withHostName))
+        describeNode(item, row, withHostName);
+    if (parent->child(position) != item) {
+        parent->takeChild(parent->indexOfChild(item));
+        parent->insertChild(position, item);
+    }
     return item;
+}
+
+QHash<QString, QTreeWidgetItem *> childrenById(const QTreeWidgetItem *parent)
+{
+    QHash<QString, QTreeWidgetItem *> items;
+    items.reserve(parent->childCount());
+    for (int i = 0; i < parent->childCount(); ++i)
+        items.insert(nodeRecord(parent->child(i)).Id.toUpper(), parent->child(i));
+    return items;
+}
+
+// Children after the nodes the parent keeps are of nodes that are gone.
+void dropChildrenFrom(QTreeWidgetItem *parent, int kept)
+{
+    while (parent->childCount() > kept)
+        delete parent->takeChild(parent->childCount() - 1);
+}
+
+} // namespace
+
+QTreeWidgetItem *makeNodeItem(const NodeRow &row, bool withHostName)
+{
+    auto *item = new NodeItem(recordOf(row, withHostName));
+    describeNode(item, row, withHostName);
+    return item;
+}
+
+void updateDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory)
+{
+    tree->setUpdatesEnabled(false);
+    QTreeWidgetItem *root = tree->invisibleRootItem();
+    const auto communities = childrenById(root);
+    int c = 0;
+    for (const CommunityNode &community : directory.communities) {
+        QTreeWidgetItem *communityItem = placeNode(root, c++, community.row, false, communities);
+        const auto blocks = childrenById(communityItem);
+        int b = 0;
+        for (const BlockNode &block : community.blocks) {
+            QTreeWidgetItem *blockItem = placeNode(communityItem, b++, block.row, false, blocks);
+            const auto phones = childrenById(blockItem);
+            int p = 0;
+            for (const NodeRow &phone : block.indoorPhones)
+                placeNode(blockItem, p++, phone, true, phones);
+            dropChildrenFrom(blockItem, p);
+        }
+        dropChildrenFrom(communityItem, b);
+    }
+    dropChildrenFrom(root, c);
+    tree->setUpdatesEnabled(true);
 }
 
 QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id)
@@ -97,6 +179,9 @@ protected:
 
 QString emptyTreeHint(const QTreeWidget *tree)
 {
+    const QString failure = tree->property("readFailure").toString();
+    if (!failure.isEmpty())
+        return QStringLiteral("The directory cannot be read: ") + failure;
     return tree->property("emptyHint").toString();
 }
 
@@ -165,17 +250,26 @@ QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &direc
     return match;
 }
 
-void refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
-                          const QString &requestedId)
+Status refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
+                            const QString &requestedId)
 {
     const auto directory = store.readTree();
-    QTreeWidgetItem *match =
-        fillDirectoryTree(tree, directory ? *directory : DirectoryTree{}, requestedId);
+    if (!directory) {
+        // What the tree shows is no longer known to be the directory: it says why instead.
+        tree->clear();
+        tree->setProperty("readFailure", directory.error());
+        tree->viewport()->update();
+        return directory.failure();
+    }
+    tree->setProperty("readFailure", QVariant());
+    updateDirectoryTree(tree, *directory);
+    QTreeWidgetItem *match = requestedId.isEmpty() ? nullptr : findNodeItem(tree, requestedId);
     tree->setCurrentItem(match);
     if (match) {
         tree->scrollToItem(match);
         match->setExpanded(true);
     }
+    return Status::success();
 }
 
 PopupEntries popupEntriesFor(std::optional<int> kind)

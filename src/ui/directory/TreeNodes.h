@@ -3,6 +3,7 @@
 // The directory tree as both the main window and the card manager show it: one item per
 // node, its record attached, its picture by kind.
 
+#include "core/common/Result.h"
 #include "core/store/NodeRow.h"
 
 #include <QMetaType>
@@ -41,6 +42,8 @@ struct TMenuTreeItem
     QString EquipNum;
     QString cn_name;
     QString Username; // indoor phones only
+
+    bool operator==(const TMenuTreeItem &) const = default;
 };
 Q_DECLARE_METATYPE(TMenuTreeItem)
 
@@ -57,10 +60,16 @@ QTreeWidgetItem *findNodeItem(QTreeWidget *tree, const QString &id);
 QTreeWidgetItem *fillDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory,
                                    const QString &requestedId);
 
-// Rebuilds the tree from the store (a directory that cannot be read shows as an empty tree)
-// and selects the node with this Id, opened one level, or nothing.
-void refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
-                          const QString &requestedId);
+// Brings the tree's items in line with the directory, item by item: a node still there keeps
+// its item (opened or closed as it was), a changed one shows its new name, a new one gets an
+// item at its place and a gone one loses its own.
+void updateDirectoryTree(QTreeWidget *tree, const DirectoryTree &directory);
+
+// Updates the tree from the store and selects the node with this Id, opened one level, or
+// nothing. A directory that cannot be read empties the tree, which then says why, and is
+// returned.
+Status refreshDirectoryTree(QTreeWidget *tree, const DirectoryStore &store,
+                            const QString &requestedId);
 
 // Which pop-up entries the node under the mouse offers (no kind: an empty place).
 struct PopupEntries

@@ -147,8 +147,10 @@ void ExchangeController::showBackupWindow(bool backupMode)
     Tfrm_backup frm_backup(m_store, m_folder, m_view.commandWindow());
     frm_backup.BackupMode = backupMode;
     // The whole tree as the database now stands, nothing selected.
-    connect(&frm_backup, &Tfrm_backup::directoryReplaced, this,
-            [this] { m_view.RefreshTreeView(QString()); });
+    connect(&frm_backup, &Tfrm_backup::directoryReplaced, this, [this](const QString &outcome) {
+        m_view.RefreshTreeView(QString());
+        m_view.showCommandStatus(outcome);
+    });
     frm_backup.exec();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/common/Prompt.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,7 +182,9 @@ void Tfrm_backup::recover()
     // The program's words, and beneath them why.
     prompt().message(this, restored ? ExchangeText::RecoverSuccess
                                     : ExchangeText::RecoverFail + u'\n' + restored.error());
-    emit directoryReplaced();
+    emit directoryReplaced(restored ? ExchangeText::RecoverSuccess + u' ' +
+                                          QDir::toNativeSeparators(Edit1->text())
+                                    : ExchangeText::RecoverFail + u' ' + restored.error());
     listAutoBackups();
     // A backup made by an older version may hold what a door station refuses: say so now,
     // not at the next download.

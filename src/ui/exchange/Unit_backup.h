@@ -44,7 +44,7 @@ public slots:
 
 signals:
     // A restore was tried: the database may hold another directory now.
-    void directoryReplaced();
+    void directoryReplaced(const QString &outcome);
 
 protected:
     void showEvent(QShowEvent *event) override;
