@@ -481,7 +481,8 @@ private slots:
         const CtlRun run = ctl({"read", "00010002", "--station", "1", "--clear"});
         QCOMPARE(run.lines(),
                  (QStringList{"Read the total number of indoor phone ,please waitting ...",
-                              "read the total number success !", "reading the indoor phone ...",
+                              "read the total number success !",
+                              "reading the indoor phone (record 1 of 1)...",
                               "1  Nash  0301  success", "read all finish!", "1 succeeded, 0 failed",
                               "Block B: 1 indoor phone read back; 1 indoor phone removed"}));
         QCOMPARE(run.exitCode, 0);

@@ -443,9 +443,10 @@ private slots:
                               "55 FF 00 0A 06 00 01 01 FF FF FF 01 00 01 93"}));
         QCOMPARE(log->statuses,
                  (QStringList{"Read the total number of indoor phone ,please waitting ...",
-                              "read the total number success !", "reading the indoor phone ...",
-                              "reading the indoor phone ...", "reading the indoor phone ...",
-                              "read all finish!"}));
+                              "read the total number success !",
+                              "reading the indoor phone (record 1 of 3)...",
+                              "reading the indoor phone (record 2 of 3)...",
+                              "reading the indoor phone (record 3 of 3)...", "read all finish!"}));
         QCOMPARE(log->percents, (QStringList{"33%", "66%", "100%", "100%"}));
         QCOMPARE(rowTexts(*presenter),
                  (QStringList{"2| success|1|0101|Adams", "1| fail|2|0102|Baker",

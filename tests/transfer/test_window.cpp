@@ -53,6 +53,18 @@ QStringList listTexts(QTreeWidget *list)
     return texts;
 }
 
+// The texts of the rows a filter leaves in sight.
+QStringList visibleTexts(QTreeWidget *list)
+{
+    QStringList texts;
+    const QStringList all = listTexts(list);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (!list->topLevelItem(i)->isHidden())
+            texts << all.at(i);
+    }
+    return texts;
+}
+
 StoredPhone stored(const QString &host, const QString &room, quint16 index)
 {
     StoredPhone phone;
@@ -264,6 +276,51 @@ private slots:
         window.Button1->click();
         QVERIFY(!window.isVisible());
         QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    // What needs attention is found without scrolling: Failed only, then after a verify
+    // Differences only; the run's time is shown as it goes and kept at its end.
+    void filtersShowWhatNeedsAttention()
+    {
+        sim->faults().dropReply.numbers = {2, 3, 4};
+        Tfrm_down window(line(), main.get());
+        const QList<TIndoorPhoneItem> jobs{job("0101", "Adams", 1), job("0102", "Baker", 2),
+                                           job("0103", "Clark", 3)};
+        QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
+        window.chk_failedOnly->setChecked(true); // rows sent from now on are filtered too
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine().redownOffered(), Timeout);
+        QCOMPARE(visibleTexts(window.ListView1), QStringList{" fail|2|Baker|0102"});
+        window.chk_failedOnly->setChecked(false);
+        QCOMPARE(visibleTexts(window.ListView1).size(), 3);
+        QVERIFY2(QRegularExpression("^Elapsed time : \\d+:\\d\\d$")
+                     .match(window.Label_time->text())
+                     .hasMatch(),
+                 qPrintable(window.Label_time->text()));
+        window.close();
+
+        sim->faults().dropReply.numbers.clear();
+        QVector<StoredPhone> held{stored("Adams", "0101", 1), stored("Baker", "0102", 2),
+                                  stored("Clark", "0103", 3)};
+        for (StoredPhone &phone : held) {
+            phone.distributor = 1;
+            phone.password = "1234";
+            phone.floor = 1;
+        }
+        held[1].password = "4321";
+        sim->setPhones(Station, held);
+        Tfrm_down verify(line(), main.get());
+        QVERIFY(verify.engine().setVerify({Station, jobs}).ok());
+        verify.show();
+        QTRY_VERIFY_WITH_TIMEOUT(verify.ListVerdicts->isVisible(), Timeout);
+        QVERIFY(verify.chk_differencesOnly->isVisible());
+        QVERIFY(!verify.chk_failedOnly->isVisible());
+        const qsizetype all = visibleTexts(verify.ListVerdicts).size();
+        verify.chk_differencesOnly->setChecked(true);
+        const QStringList differing = visibleTexts(verify.ListVerdicts);
+        QCOMPARE(differing.size(), 1);
+        QVERIFY2(differing.first().contains("0102"), qPrintable(differing.first()));
+        QVERIFY(all > 1);
     }
 
     // While the stop question is open nothing is sent, not even a resend; Cancel goes on from
@@ -549,6 +606,10 @@ private slots:
         runCommand(main.get(), "tbtn_down");
         QCOMPARE(shown, rows);
         QCOMPARE(status, QString("Download all finish!"));
+        // The outcome stays in the main window's status bar.
+        QCOMPARE(mainStatus(main.get()),
+                 QString("Download to door station 0001 (gate port 1): %1 succeeded, 0 failed")
+                     .arg(rows.size()));
         QCOMPARE(distinctRequests(), rows.size() + 2); // the two clears first
         QStringList held;
         for (const StoredPhone &phone : sim->station(Station).phones)
@@ -858,6 +919,8 @@ private slots:
         });
         runCommand(main.get(), "tbtn_verify");
         QCOMPARE(status, QString("3 same, 0 differ, 0 missing, 0 extra"));
+        QCOMPARE(mainStatus(main.get()),
+                 QString("Verify of door station 0001 (gate port 1): in step"));
     }
 
     // Fast transfer is chosen per run and offered again by the next door-station dialog.

@@ -46,6 +46,15 @@ QString verifyOutcome(const QList<RoomVerdict> &verdicts)
     return rooms == 0 ? InStep : differs(rooms);
 }
 
+QString verifyEnding(RunEnd end, const QList<RoomVerdict> &verdicts, const QString &lastStatus)
+{
+    if (end == RunEnd::Interrupted || end == RunEnd::LineFailed)
+        return QStringLiteral("stopped");
+    if (end != RunEnd::PassFinished)
+        return failed(lastStatus);
+    return verifyOutcome(verdicts);
+}
+
 Status recordVerify(DirectoryStore &store, const QString &blockId, RunEnd end,
                     const QList<RoomVerdict> &verdicts, const QString &lastStatus)
 {

@@ -31,6 +31,9 @@ QString differenceLines(const QList<RoomVerdict> &verdicts);
 
 // The outcome of a verify that read the door station: in step, or differs.
 QString verifyOutcome(const QList<RoomVerdict> &verdicts);
+// How a verify run that ended as end came out, as the status bar says it: in step, differs,
+// failed with why (lastStatus), or "stopped" when the user stopped it or the line failed.
+QString verifyEnding(RunEnd end, const QList<RoomVerdict> &verdicts, const QString &lastStatus);
 
 // Keeps the outcome of the check made at that moment with the block's door station; a block
 // without one keeps nothing (no failure).

@@ -126,8 +126,10 @@ TransferStep recordStep(const QString &stationCode, int job, int recordIndex, in
     RequestInFlight awaited = request(RequestInFlight::ReadRecord, stationCode);
     awaited.recordIndex = recordIndex;
     step.accepts = awaiting(awaited);
-    // A read-back names no room while it reads: the room comes with the record.
-    step.sentText = TransferText::Reading.arg(QString());
+    // A read-back names no room while it reads (the room comes with the record): the record's
+    // number says how far it is.
+    step.sentText =
+        TransferText::Reading.arg(QStringLiteral("(record %1 of %2)").arg(recordIndex).arg(total));
     step.answered = [keep = std::move(keep)](const QString &hex, TransferJob *read) -> Status {
         const Result<ReadBackRecord> record = decodeRecordReply(hex);
         if (!record)

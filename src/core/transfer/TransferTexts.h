@@ -68,6 +68,16 @@ inline const QString ReplaceBlockQuestion =
                    "holds? Phones it does not hold are removed with their cards; %3 is kept in an "
                    "automatic backup first.");
 
+// The main window's status after a run: "Download to door station 0001 (gate port 1): 3
+// succeeded, 1 failed", "Verify of door station 0001 (gate port 1): in step".
+inline QString runOutcome(const QString &run, const QString &stationCode, const QString &result)
+{
+    return QStringLiteral("%1 door station %2 (gate port %3): %4")
+        .arg(run, stationCode.left(4), QString::number(stationCode.mid(4).toInt()), result);
+}
+inline const QString DownloadTo = QStringLiteral("Download to");
+inline const QString VerifyOf = QStringLiteral("Verify of");
+
 // Verify.
 inline const QString VerifyFinished = QStringLiteral("verify all finish!");
 inline const QString DownloadBlockCaption = QStringLiteral("Download the block");

@@ -3,6 +3,7 @@
 #include "core/transfer/TransferSettings.h"
 
 #include <QCheckBox>
+#include <QDir>
 
 QCheckBox *makeFastTransferBox(QWidget *parent, PaceMode chosen)
 {
@@ -25,9 +26,11 @@ PaceMode chosenPace(const TransferLine &line)
     return line.settingsFile.isEmpty() ? PaceMode::Standard : loadChosenPace(line.settingsFile);
 }
 
-void rememberPace(const TransferLine &line, PaceMode mode)
+QString rememberPace(const TransferLine &line, PaceMode mode)
 {
-    // Not remembering a choice is no reason to stop the run: it only comes unticked next time.
-    if (!line.settingsFile.isEmpty() && chosenPace(line) != mode)
-        (void)saveChosenPace(line.settingsFile, mode);
+    if (line.settingsFile.isEmpty() || chosenPace(line) == mode ||
+        saveChosenPace(line.settingsFile, mode))
+        return {};
+    return QStringLiteral("The choice of fast transfer could not be kept in %1.")
+        .arg(QDir::toNativeSeparators(line.settingsFile));
 }

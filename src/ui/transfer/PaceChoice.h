@@ -15,4 +15,6 @@ PaceMode paceOf(const QCheckBox *box);
 
 // The pace chosen last on this line's settings file (standard without one), and keeping a choice.
 PaceMode chosenPace(const TransferLine &line);
-void rememberPace(const TransferLine &line, PaceMode mode);
+// Not remembering a choice is no reason to stop the run: the returned text (empty when it was
+// kept) says so where the user looks, and the box only comes unticked next time.
+QString rememberPace(const TransferLine &line, PaceMode mode);

@@ -20,6 +20,7 @@
 #include "ui/transfer/Unit_stations.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -92,8 +93,10 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
     if (frm_Selzjbh.exec() != QDialog::Accepted)
         return std::nullopt;
     const SelzjbhChoice choice = frm_Selzjbh.choice();
-    if (ask.variant != Tfrm_Selzjbh::Clear)
-        rememberPace(line, choice.pace);
+    if (ask.variant != Tfrm_Selzjbh::Clear) {
+        if (const QString notKept = rememberPace(line, choice.pace); !notKept.isEmpty())
+            prompt().warning(window, notKept);
+    }
     if (!ask.blockId.isEmpty() && remembered != choice.stationCode) {
         if (Status kept = StationChecks::remember(store, ask.blockId, choice.stationCode); !kept)
             prompt().errorReport(window, kept.error());
@@ -164,6 +167,8 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     }
     stopClearRun();
     frm_down.exec();
+    m_view.showCommandStatus(TransferText::runOutcome(TransferText::DownloadTo, choice->stationCode,
+                                                      frm_down.presenter().summary()));
 }
 
 std::optional<QString> TransferController::selectedBlock() const
@@ -287,6 +292,9 @@ void TransferController::tbtn_verifyClick()
         const QList<RoomVerdict> verdicts = frm_down.presenter().verdicts();
         withHostInfo = downloadNeedsHostInfo(verdicts);
         if (ended) {
+            m_view.showCommandStatus(TransferText::runOutcome(
+                TransferText::VerifyOf, choice->stationCode,
+                StationChecks::verifyEnding(*ended, verdicts, lastStatus)));
             const Status kept =
                 StationChecks::recordVerify(m_store, blockId, *ended, verdicts, lastStatus);
             if (!kept)
@@ -308,6 +316,9 @@ void TransferController::doorstations1Click()
                                m_view.commandWindow());
     stopClearRun();
     frm_stations.exec();
+    // What the last scan, verify or sync there came to stays in sight.
+    if (const QString said = frm_stations.Label_status->text(); !said.isEmpty())
+        m_view.showCommandStatus(said);
 }
 
 TransferEngine &TransferController::makeClearRun()

@@ -5,6 +5,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,7 +26,7 @@
 namespace {
 constexpr int DesignedWidth = 746;
 constexpr int DesignedHeight = 410;
-constexpr int LogWidth = 260;
+constexpr int LogWidth = 380;
 } // namespace
 
 Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
@@ -48,6 +50,13 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     Label_lost->setObjectName(QStringLiteral("Label_lost"));
     Label_pro = new QLabel(QStringLiteral("Current progress :"), GroupBox1);
     Label_pro->setObjectName(QStringLiteral("Label_pro"));
+    Label_time = new QLabel(GroupBox1);
+    Label_time->setObjectName(QStringLiteral("Label_time"));
+    Label_pace = new QLabel(GroupBox1);
+    Label_pace->setObjectName(QStringLiteral("Label_pace"));
+    Label_pace->setWordWrap(true);
+    Label_pace->setStyleSheet(QStringLiteral("color: #a04000;"));
+    Label_pace->hide();
     btn_redown = new QPushButton(QStringLiteral("Re-down the failed  data"), GroupBox1);
     btn_redown->setObjectName(QStringLiteral("btn_redown"));
     btn_redown->hide();
@@ -63,6 +72,8 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     counts->addWidget(Label_lost, 0, 1);
     counts->addWidget(Label_pro, 1, 0);
     counts->addLayout(offers, 1, 1);
+    counts->addWidget(Label_time, 2, 0);
+    counts->addWidget(Label_pace, 3, 0, 1, 2);
     counts->setColumnStretch(0, 1);
     counts->setColumnStretch(1, 1);
 
@@ -99,14 +110,21 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     btn_log = new QPushButton(QStringLiteral("Log"), this);
     btn_log->setObjectName(QStringLiteral("btn_log"));
     btn_log->setCheckable(true);
+    chk_failedOnly = new QCheckBox(QStringLiteral("Failed only"), this);
+    chk_failedOnly->setObjectName(QStringLiteral("chk_failedOnly"));
+    chk_differencesOnly = new QCheckBox(QStringLiteral("Differences only"), this);
+    chk_differencesOnly->setObjectName(QStringLiteral("chk_differencesOnly"));
+    chk_differencesOnly->hide();
     Button1 = new QPushButton(QStringLiteral("Close"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
 
     RichEdit1 = new QPlainTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1->setFixedWidth(LogWidth);
+    // Long frames wrap, so that every line's time stays in sight at the left.
+    RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    RichEdit1->setMinimumWidth(200);
     RichEdit1->hide();
 
     StatusBar1 = new QStatusBar(this);
@@ -128,6 +146,8 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(btn_log);
+    buttonRow->addWidget(chk_failedOnly);
+    buttonRow->addWidget(chk_differencesOnly);
     buttonRow->addStretch();
     buttonRow->addWidget(btn_download);
     buttonRow->addWidget(btn_stop);
@@ -137,15 +157,20 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     left->addWidget(ListView1, 1);
     left->addWidget(ListVerdicts, 1);
     left->addLayout(buttonRow);
-    auto *areas = new QHBoxLayout;
-    areas->addLayout(left, 1);
-    areas->addWidget(RichEdit1);
+    auto *lists = new QWidget(this);
+    lists->setLayout(left);
+    // The log pane can be made as wide as its lines need.
+    LogSplitter = new QSplitter(this);
+    LogSplitter->setObjectName(QStringLiteral("LogSplitter"));
+    LogSplitter->setChildrenCollapsible(false);
+    LogSplitter->addWidget(lists);
+    LogSplitter->addWidget(RichEdit1);
+    LogSplitter->setStretchFactor(0, 1);
+    LogSplitter->setStretchFactor(1, 0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *content = new QWidget(this);
-    content->setLayout(areas);
-    layout->addWidget(content, 1);
+    layout->addWidget(LogSplitter, 1);
     layout->addWidget(StatusBar1);
 
     connect(btn_redown, &QPushButton::clicked, this, &Tfrm_down::btn_redownClick);
@@ -154,6 +179,17 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     connect(btn_log, &QPushButton::clicked, this, &Tfrm_down::btn_logClick);
     connect(btn_download, &QPushButton::clicked, this, &Tfrm_down::btn_downloadClick);
     connect(Button1, &QPushButton::clicked, this, &Tfrm_down::Button1Click);
+    connect(chk_failedOnly, &QCheckBox::toggled, this, &Tfrm_down::filterRows);
+    connect(chk_differencesOnly, &QCheckBox::toggled, this, &Tfrm_down::filterVerdicts);
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &Tfrm_down::showElapsed);
+    // Fast pacing's fall-back is said once and then the next row's text would hide it.
+    connect(&m_engine, &TransferEngine::statusTextChanged, this, [this](const QString &text) {
+        if (text != TransferText::FastFellBack)
+            return;
+        Label_pace->setText(text);
+        Label_pace->show();
+    });
 
     connect(&m_presenter, &TransferPresenter::rowAdded, this, [this](int row) {
         ListView1->addTopLevelItem(new QTreeWidgetItem);
@@ -218,6 +254,10 @@ void Tfrm_down::runStarted()
     ListView1->setHeaderLabels(m_presenter.columnCaptions());
     btn_stop->setEnabled(true);
     m_lineErrorShown = false;
+    if (!m_elapsed.isValid())
+        m_elapsed.start();
+    m_clock.start();
+    showElapsed();
     if (m_logFolder.isEmpty())
         return;
     const QString file =
@@ -226,8 +266,36 @@ void Tfrm_down::runStarted()
         statusPanel0->setText(opened.error());
 }
 
+void Tfrm_down::showElapsed()
+{
+    const qint64 seconds = m_elapsed.isValid() ? m_elapsed.elapsed() / 1000 : 0;
+    Label_time->setText(QStringLiteral("Elapsed time : %1:%2")
+                            .arg(seconds / 60)
+                            .arg(seconds % 60, 2, 10, QChar(u'0')));
+}
+
+void Tfrm_down::filterRows()
+{
+    const bool failedOnly = chk_failedOnly->isChecked();
+    const QList<TransferRow> &rows = m_presenter.rows();
+    for (int row = 0; row < ListView1->topLevelItemCount() && row < rows.size(); ++row)
+        ListView1->topLevelItem(row)->setHidden(failedOnly &&
+                                                rows.at(row).image != RowImage::Failed);
+}
+
+void Tfrm_down::filterVerdicts()
+{
+    const bool differencesOnly = chk_differencesOnly->isChecked();
+    for (int row = 0; row < ListVerdicts->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = ListVerdicts->topLevelItem(row);
+        item->setHidden(differencesOnly && item->data(0, Qt::UserRole).toBool());
+    }
+}
+
 void Tfrm_down::runEnded(RunEnd end)
 {
+    m_clock.stop();
+    showElapsed();
     btn_stop->setEnabled(false);
     if (m_engine.kind() == RunKind::Verify && end == RunEnd::PassFinished)
         showVerdicts(true);
@@ -238,6 +306,8 @@ void Tfrm_down::showVerdicts(bool shown)
     btn_download->setVisible(shown);
     ListVerdicts->setVisible(shown);
     ListView1->setVisible(!shown);
+    chk_differencesOnly->setVisible(shown);
+    chk_failedOnly->setVisible(!shown);
     if (!shown)
         return;
     ListVerdicts->clear();
@@ -246,6 +316,7 @@ void Tfrm_down::showVerdicts(bool shown)
         const bool same = verdict.verdict == Verdict::Same;
         item->setIcon(0, Icons::transferState(same ? RowImage::Succeeded : RowImage::Failed));
         item->setText(0, verdictWord(verdict.verdict));
+        item->setData(0, Qt::UserRole, same);
         item->setText(1, verdict.room.isEmpty() ? QStringLiteral("record %1").arg(verdict.record)
                                                 : verdict.room);
         item->setText(2, verdict.hostName);
@@ -254,6 +325,7 @@ void Tfrm_down::showVerdicts(bool shown)
     }
     for (int column = 0; column < 3; ++column)
         ListVerdicts->resizeColumnToContents(column);
+    filterVerdicts();
 }
 
 void Tfrm_down::btn_downloadClick()
@@ -274,15 +346,19 @@ void Tfrm_down::showRow(int row)
         item->setText(column, shown.subItems.value(column - 1));
     for (int column = 0; column < 4; ++column)
         item->setToolTip(column, shown.problem);
+    item->setHidden(chk_failedOnly->isChecked() && shown.image != RowImage::Failed);
 }
 
 void Tfrm_down::showLog(bool shown)
 {
     if (shown == !RichEdit1->isHidden())
         return;
+    const int lists = LogSplitter->widget(0)->width();
     RichEdit1->setVisible(shown);
     btn_log->setChecked(shown);
     resize(width() + (shown ? LogWidth : -LogWidth), height());
+    if (shown)
+        LogSplitter->setSizes({lists, LogWidth});
 }
 
 void Tfrm_down::logLine(const TransferLogLine &line)

@@ -11,9 +11,13 @@
 #include "ui/transfer/TransferLine.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QSplitter;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +51,10 @@ public:
     QLabel *Label_suc = nullptr;
     QLabel *Label_lost = nullptr;
     QLabel *Label_pro = nullptr;
+    QLabel *Label_time = nullptr;        // the time the run has taken
+    QLabel *Label_pace = nullptr;        // fast pacing's fall-back, kept for the rest of the run
+    QCheckBox *chk_failedOnly = nullptr; // only the jobs that failed
+    QCheckBox *chk_differencesOnly = nullptr; // after a verify: only the rooms that differ
     QPushButton *btn_redown = nullptr;
     QPushButton *btn_resume = nullptr;
     QPushButton *btn_stop = nullptr;
@@ -60,6 +68,7 @@ public:
     QLabel *statusPanel1 = nullptr; // percentage
     QProgressBar *ProgressBar1 = nullptr;
     QPlainTextEdit *RichEdit1 = nullptr; // the log pane
+    QSplitter *LogSplitter = nullptr;    // the lists and the log pane, side by side
 
 public slots:
     void btn_redownClick();
@@ -88,6 +97,10 @@ private:
     void showLineError(const QString &text, const QString &reason);
     // The verdicts in place of the records read (or the records again, for a further pass).
     void showVerdicts(bool shown);
+    // The filters: rows of jobs that did not fail, rooms that do not differ, hidden on request.
+    void filterRows();
+    void filterVerdicts();
+    void showElapsed();
 
     TransferEngine m_engine;
     ReceiverRegistration m_registration;
@@ -97,4 +110,6 @@ private:
     bool m_shown = false;
     bool m_lineErrorShown = false; // once per run: a dead line must not bury the user in boxes
     bool m_downloadAsked = false;
+    QElapsedTimer m_elapsed; // since the run first started
+    QTimer m_clock;
 };
