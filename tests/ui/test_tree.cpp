@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -398,6 +399,27 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&fresh));
             QVERIFY(fresh.grab().save(QDir(target).filePath("main-empty.png")));
         }
+    }
+
+    // The next start opens the window as the user left it: its size and the split between the
+    // tree and the panel.
+    void windowOpensAsItWasLeft()
+    {
+        ScriptedPrompt prompt; // the exit question: OK
+        window->resize(900, 700);
+        auto *split = mainPart<QSplitter>(window.get(), "MainSplitter");
+        split->setSizes({400, 500});
+        QCoreApplication::processEvents();
+        const int treeWidth = split->sizes().first();
+        window->close();
+        QCOMPARE(prompt.shown, QStringList{"question:  Are you sure want to exit?"});
+
+        Tfrm_main again(*context);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), QSize(900, 700));
+        QCOMPARE(mainPart<QSplitter>(&again, "MainSplitter")->sizes().first(), treeWidth);
+        QFile::remove(folder.windowsFile());
     }
 
     void unreadableDatabaseStillShowsTheWindow()

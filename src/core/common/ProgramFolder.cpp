@@ -71,3 +71,8 @@ QString ProgramFolder::logFolder() const
 {
     return m_path + QStringLiteral("logs/");
 }
+
+QString ProgramFolder::windowsFile() const
+{
+    return m_path + QStringLiteral("windows.ini");
+}

@@ -24,6 +24,7 @@ public:
     QString helpFile() const;         // help/help.pdf beside the program
     QString loadingPicture() const;   // image/loading.gif beside the program
     QString logFolder() const;        // logs/: a file per run against a door station
+    QString windowsFile() const;      // windows.ini: where the windows stood and how large
 
 private:
     QString m_path;

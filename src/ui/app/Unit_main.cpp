@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -92,14 +93,15 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
         RefreshTreeView(blockId);
     });
 
-    auto *splitter = new QSplitter(this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(buildTreePane());
-    splitter->addWidget(right);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 370});
-    setCentralWidget(splitter);
+    MainSplitter = new QSplitter(this);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    MainSplitter->setChildrenCollapsible(false);
+    MainSplitter->addWidget(buildTreePane());
+    MainSplitter->addWidget(right);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({230, 370});
+    setCentralWidget(MainSplitter);
 
     statusPanel0 = new QLabel(this);
     statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
@@ -113,6 +115,7 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
 
     connectCommands();
     resize(640, 550);
+    restoreWindowState();
 }
 
 Tfrm_main::~Tfrm_main() = default;
@@ -212,8 +215,25 @@ void Tfrm_main::connectCommands()
     connectKeys();
 }
 
+namespace {
+
+// The menu shows the key that does the same; the key itself is bound elsewhere (on the tree or
+// the tool button), so here it acts only while the menu is open.
+void showKey(QAction *item, const QKeySequence &keys)
+{
+    item->setShortcut(keys);
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setShortcutVisibleInContextMenu(true);
+}
+
+} // namespace
+
 void Tfrm_main::connectKeys()
 {
+    showKey(remend, QKeySequence(Qt::Key_F2));
+    showKey(deleteItem, QKeySequence(Qt::Key_Delete));
+    showKey(down, QKeySequence(Qt::CTRL | Qt::Key_D));
+    showKey(exit2, QKeySequence(Qt::CTRL | Qt::Key_Q));
     addShortcut(
         this, QKeySequence(Qt::CTRL | Qt::Key_F),
         [this] {
@@ -464,10 +484,27 @@ void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
 
 void Tfrm_main::closeEvent(QCloseEvent *event)
 {
-    if (prompt().question(this, ExitQuestion))
+    if (prompt().question(this, ExitQuestion)) {
+        saveWindowState();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+void Tfrm_main::restoreWindowState()
+{
+    const QSettings kept(m_folder.windowsFile(), QSettings::IniFormat);
+    restoreGeometry(kept.value(QStringLiteral("main/geometry")).toByteArray());
+    MainSplitter->restoreState(kept.value(QStringLiteral("main/splitter")).toByteArray());
+}
+
+void Tfrm_main::saveWindowState() const
+{
+    // Only a convenience: a folder that cannot be written costs the next start its size.
+    QSettings kept(m_folder.windowsFile(), QSettings::IniFormat);
+    kept.setValue(QStringLiteral("main/geometry"), saveGeometry());
+    kept.setValue(QStringLiteral("main/splitter"), MainSplitter->saveState());
 }
 
 void Tfrm_main::Exit1Click()

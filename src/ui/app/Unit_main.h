@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -89,6 +90,9 @@ private:
     void clearSelectedNode();
     bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
     void setPopupEntries(std::optional<int> kind);
+    // Size, place and the split between tree and panel, as the user last left them.
+    void restoreWindowState();
+    void saveWindowState() const;
 
     ProgramFolder m_folder;
     DirectoryStore &m_store;
@@ -104,6 +108,7 @@ private:
 
     // Controls, named as the designer named them.
     QTreeWidget *TreeView1 = nullptr;
+    QSplitter *MainSplitter = nullptr; // the tree beside the panel
     QMenu *PopupMenu1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QList<QLabel *> panelCaptions;     // rows 1 to 7
