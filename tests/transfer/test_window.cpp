@@ -9,6 +9,7 @@
 
 #include "core/link/SerialLink.h"
 #include "core/transfer/TransferJobs.h"
+#include "core/transfer/TransferSession.h"
 #include "core/transfer/TransferSettings.h"
 #include "core/transfer/TransferTexts.h"
 #include "ui/app/AppContext.h"
@@ -321,6 +322,35 @@ private slots:
         QCOMPARE(differing.size(), 1);
         QVERIFY2(differing.first().contains("0102"), qPrintable(differing.first()));
         QVERIFY(all > 1);
+    }
+
+    // The transfer windows of the line run one after another on its session: a fast run to the
+    // same door station goes on from what the run before learnt of it, instead of starting over.
+    void runsOfTheLineGoOnFromWhatWasLearnt()
+    {
+        TransferLine shared = line();
+        TransferSession session(
+            [this](const QByteArray &frame) { return context->link.write(frame); }, shared.pacing);
+        shared.session = &session;
+        const QList<TIndoorPhoneItem> jobs{job("0101", "Adams", 1), job("0102", "Baker", 2),
+                                           job("0103", "Clark", 3)};
+        std::optional<double> learnt;
+        {
+            Tfrm_down first(shared, main.get());
+            first.engine().setPaceMode(PaceMode::Fast);
+            QVERIFY(first.engine().setDownload({Station, jobs, false, true}).ok());
+            first.show();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !first.engine().isBusy() && first.Label_suc->text().endsWith("3"), Timeout);
+            learnt = first.engine().adaptivePace().roundTripMs();
+            QVERIFY(learnt);
+        }
+        Tfrm_down second(shared, main.get());
+        second.engine().setPaceMode(PaceMode::Fast);
+        QVERIFY(second.engine().setVerify({Station, jobs}).ok());
+        second.show();
+        QCOMPARE(second.engine().adaptivePace().roundTripMs(), learnt);
+        QTRY_VERIFY_WITH_TIMEOUT(!second.engine().isBusy(), Timeout);
     }
 
     // While the stop question is open nothing is sent, not even a resend; Cancel goes on from

@@ -9,6 +9,7 @@
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/TransferPacing.h"
+#include "core/transfer/TransferSession.h"
 
 struct AppContext
 {
@@ -26,4 +27,6 @@ struct AppContext
     SerialLink link{&receivers}; // opened by the COM setting window
     const TransferPacing pacing;
     CardLoginState cardLogin; // sequence numbers go on while the program runs
+    // The transfer window's runs, one after another on the line.
+    TransferSession session{[this](const QByteArray &frame) { return link.write(frame); }, pacing};
 };

@@ -61,8 +61,12 @@ QAction *menuItem(QMenu *menu, const QString &name, const QString &caption)
 Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     : QMainWindow(parent), m_folder(context.folder), m_store(context.store)
 {
-    const TransferLine line{context.link, context.receivers, context.pacing,
-                            context.folder.logFolder(), context.folder.portSettingsFile()};
+    const TransferLine line{context.link,
+                            context.receivers,
+                            context.pacing,
+                            context.folder.logFolder(),
+                            context.folder.portSettingsFile(),
+                            &context.session};
     m_directory = new DirectoryController(m_store, *this, this);
     m_transfer = new TransferController(m_store, line, *this, this);
     m_exchange = new ExchangeController(m_store, m_folder, *this, this);

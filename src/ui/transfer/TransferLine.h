@@ -2,7 +2,7 @@
 
 // What a run against a door station needs from the program: the line, the registry through which
 // the line hands the run its replies, the pace of the protocol, the folder of the run logs and the
-// settings file.
+// settings file, and the session that runs one run after another.
 
 #include "core/transfer/TransferPacing.h"
 
@@ -10,6 +10,7 @@
 
 class ReceiverRegistry;
 class SerialLink;
+class TransferSession;
 
 struct TransferLine
 {
@@ -18,4 +19,7 @@ struct TransferLine
     TransferPacing pacing;
     QString logFolder;    // a log file per run; none when empty
     QString settingsFile; // where the chosen pace is kept (portset.ini); not kept when empty
+    // The runs of the line, one after another, so that a run goes on from what the run before
+    // learnt of the same door station; a window without one runs its own.
+    TransferSession *session = nullptr;
 };

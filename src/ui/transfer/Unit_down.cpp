@@ -31,8 +31,14 @@ constexpr int LogWidth = 380;
 
 Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     : QDialog(parent),
-      m_engine([&link = line.link](const QByteArray &frame) { return link.write(frame); },
-               line.pacing),
+      m_ownSession(line.session ? nullptr
+                                : std::make_unique<TransferSession>(
+                                      [&link = line.link](const QByteArray &frame) {
+                                          return link.write(frame);
+                                      },
+                                      line.pacing)),
+      m_session(line.session ? *line.session : *m_ownSession),
+      m_engine(m_session.next(PaceMode::Standard)),
       m_registration(&line.receivers, this, {ReceiverRole::TransferRun}), m_presenter(m_engine),
       m_logFolder(line.logFolder)
 {
@@ -244,7 +250,7 @@ void Tfrm_down::FormShow()
     ListView1->setColumnWidth(0, w / 4 - 15);
     ListView1->setColumnWidth(1, w / 4 - 10);
     ListView1->setColumnWidth(2, w / 4 + 10);
-    m_engine.start();
+    m_session.start();
 }
 
 void Tfrm_down::runStarted()

@@ -8,11 +8,14 @@
 #include "core/transfer/TransferEngine.h"
 #include "core/transfer/TransferLog.h"
 #include "core/transfer/TransferPresenter.h"
+#include "core/transfer/TransferSession.h"
 #include "ui/transfer/TransferLine.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -32,9 +35,10 @@ class Tfrm_down : public QDialog, public PayloadReceiver
     Q_OBJECT
 
 public:
-    // The starter sets the run up on engine(), then shows the window modally; showing it
-    // starts the run. While the window exists it takes the replies of a run; each run's log goes
-    // to a file of its own in the line's log folder.
+    // The starter sets the run up on engine() (the next engine of the line's session), then
+    // shows the window modally; showing it starts the run through the session. While the window
+    // exists it takes the replies of a run; each run's log goes to a file of its own in the line's
+    // log folder.
     explicit Tfrm_down(const TransferLine &line, QWidget *parent = nullptr);
     ~Tfrm_down() override;
 
@@ -102,7 +106,9 @@ private:
     void filterVerdicts();
     void showElapsed();
 
-    TransferEngine m_engine;
+    std::unique_ptr<TransferSession> m_ownSession; // without the line's session
+    TransferSession &m_session;
+    TransferEngine &m_engine; // the session's engine of this window's run
     ReceiverRegistration m_registration;
     TransferPresenter m_presenter;
     QString m_logFolder;
