@@ -72,6 +72,7 @@ Status TransferEngine::setDownload(const Download &run)
         return invalidStation(run.stationCode);
     prepare(RunKind::Download, run.stationCode);
     m_withHostInfo = run.withHostInfo;
+    m_look = RunLooks::download(run.withHostInfo);
     m_stepOfJob = [this, floors = run.floors](int index, int position) {
         const TransferJob &job = m_jobs.at(index);
         TransferStep step =
@@ -104,6 +105,7 @@ Status TransferEngine::setReadBack(const ReadBack &run)
     if (!isDigits(run.stationCode, 6))
         return invalidStation(run.stationCode);
     prepare(RunKind::ReadBack, run.stationCode);
+    m_look = RunLooks::readBack();
     m_stepOfJob = [this](int index, int) {
         return TransferRuns::recordStep(m_stationCode, index, m_jobs.at(index).recordIndex,
                                         int(m_jobs.size()),
@@ -126,6 +128,7 @@ Status TransferEngine::setCards(const Cards &run)
     if (!isDigits(run.stationNumber, 4))
         return invalidStation(run.stationNumber);
     prepare(RunKind::Cards, run.stationNumber);
+    m_look = RunLooks::cards();
     m_stepOfJob = [this](int index, int position) {
         return TransferRuns::cardStep(m_stationCode, index, m_jobs.at(index).card, position);
     };
@@ -148,6 +151,7 @@ Status TransferEngine::setClear(const Clear &run)
     if (!isDigits(run.stationCode, 6))
         return invalidStation(run.stationCode);
     prepare(RunKind::Clear, run.stationCode);
+    m_look = RunLooks::clear();
     m_withHostInfo = run.withHostInfo;
     m_steps = TransferRuns::clearSteps(m_stationCode, m_withHostInfo, true);
     return Status::success();
@@ -158,6 +162,7 @@ Status TransferEngine::setVerify(const Verify &run)
     if (!isDigits(run.stationCode, 6))
         return invalidStation(run.stationCode);
     prepare(RunKind::Verify, run.stationCode);
+    m_look = RunLooks::verify();
     m_directoryPhones = run.phones;
     m_stepOfJob = [this](int index, int) {
         return TransferRuns::recordStep(m_stationCode, index, m_jobs.at(index).recordIndex,

@@ -15,6 +15,7 @@
 #include "core/link/Routing.h"
 #include "core/store/NodeRow.h"
 #include "core/transfer/AdaptivePace.h"
+#include "core/transfer/RunLook.h"
 #include "core/transfer/TransferPacing.h"
 #include "core/transfer/TransferStep.h"
 
@@ -138,6 +139,8 @@ public:
     // --- What the run is ---
 
     RunKind kind() const { return m_kind; }
+    // How the run reads to the user: part of its plan.
+    const RunLook &look() const { return m_look; }
     QString stationCode() const { return m_stationCode; }
     bool withHostInfo() const { return m_withHostInfo; }
     const QList<TransferJob> &jobs() const { return m_jobs; }
@@ -211,6 +214,7 @@ private:
     Writer m_write;
     TransferPacing m_pacing;
     RunKind m_kind = RunKind::None;
+    RunLook m_look = RunLooks::download(true); // before a run is set up: the designed list
     QString m_stationCode;
     bool m_withHostInfo = false;
     // The step that sends a job, at its position in a pass: what the kind of run sends.

@@ -4,16 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Runs whose jobs are the door station's records: the room comes with each record.
-bool readsRecords(RunKind kind)
-{
-    return kind == RunKind::ReadBack || kind == RunKind::Verify;
-}
-
-} // namespace
-
 TransferPresenter::TransferPresenter(const TransferEngine &engine, QObject *parent)
     : QObject(parent), m_engine(engine)
 {
@@ -30,16 +20,7 @@ TransferPresenter::TransferPresenter(const TransferEngine &engine, QObject *pare
 
 QStringList TransferPresenter::columnCaptions() const
 {
-    QStringList captions{QStringLiteral("State"), QStringLiteral("Serial number"),
-                         QStringLiteral("Host Name"), QStringLiteral("Indoor phone")};
-    if (readsRecords(m_engine.kind())) {
-        captions[2] = QStringLiteral("Indoor phone");
-        captions[3] = QStringLiteral("Host Name");
-    } else if (m_engine.kind() == RunKind::Cards) {
-        captions[2] = QStringLiteral("Indoor phone");
-        captions[3] = QStringLiteral("Card Number");
-    }
-    return captions;
+    return m_engine.look().columnCaptions;
 }
 
 int TransferPresenter::succeeded() const
@@ -75,21 +56,13 @@ QString TransferPresenter::summary() const
 
 QString TransferPresenter::jobName(int job) const
 {
-    const TransferJob &shown = m_engine.jobs().at(job);
-    return m_engine.kind() == RunKind::Cards ? QStringLiteral("card ") + shown.key
-                                             : QStringLiteral("job %1").arg(shown.serial);
+    return m_engine.look().jobName(m_engine.jobs().at(job));
 }
 
 QString TransferPresenter::jobLine(int job) const
 {
     const TransferJob &shown = m_engine.jobs().at(job);
-    QString column;
-    if (m_engine.kind() == RunKind::Cards)
-        column = shown.card.cardnumber;
-    else if (m_engine.kind() == RunKind::Download && !m_engine.withHostInfo())
-        column = TransferText::NoHostName;
-    else
-        column = shown.hostName.isEmpty() ? TransferText::NoHostName : shown.hostName;
+    const QString column = m_engine.look().lineText(shown);
     return QStringLiteral("%1  %2  %3  %4")
         .arg(shown.serial)
         .arg(column, shown.room.isEmpty() ? QStringLiteral("-") : shown.room,
@@ -99,50 +72,27 @@ QString TransferPresenter::jobLine(int job) const
 
 TransferRow TransferPresenter::rowFor(const TransferJob &job) const
 {
-    const RunKind kind = m_engine.kind();
+    const RunLook &look = m_engine.look();
     TransferRow row;
     row.problem = job.problem;
     switch (job.state) {
     case JobState::Waiting:
         row.caption = TransferText::RowStopped;
         break;
-    case JobState::Sending: {
-        const QString &sending = readsRecords(kind)       ? TransferText::RowReading
-                                 : kind == RunKind::Cards ? TransferText::RowRegistering
-                                                          : TransferText::RowDownloading;
+    case JobState::Sending:
         // One more dot at every resend.
-        row.caption = sending + QString(job.resends, u'.');
+        row.caption = look.sendingCaption + QString(job.resends, u'.');
         break;
-    }
     case JobState::Succeeded:
         row.image = RowImage::Succeeded;
-        row.caption =
-            readsRecords(kind) ? TransferText::RowRecordSucceeded : TransferText::RowSucceeded;
+        row.caption = look.succeededCaption;
         break;
     case JobState::Failed:
         row.image = RowImage::Failed;
         row.caption = TransferText::RowFailed;
         break;
     }
-    row.subItems << QString::number(job.serial);
-    switch (kind) {
-    case RunKind::Download:
-        row.subItems << (m_engine.withHostInfo() ? job.hostName : TransferText::NoHostName)
-                     << job.room;
-        break;
-    case RunKind::ReadBack:
-    case RunKind::Verify:
-        // The room and host name come with the record.
-        if (!job.room.isEmpty())
-            row.subItems << job.room << job.hostName;
-        break;
-    case RunKind::Cards:
-        row.subItems << job.room << job.card.cardnumber;
-        break;
-    case RunKind::Clear:
-    case RunKind::None:
-        break;
-    }
+    row.subItems << QString::number(job.serial) << look.rowTexts(job);
     return row;
 }
 
@@ -194,14 +144,11 @@ void TransferPresenter::runEnded(RunEnd end)
 {
     switch (end) {
     case RunEnd::PassFinished:
-        if (m_engine.kind() == RunKind::Verify) {
-            // What the user came for: how the door station stands against the directory.
-            emit statusTextChanged(countVerdicts(verdicts()).summary());
-        } else {
-            emit statusTextChanged(m_engine.kind() == RunKind::ReadBack
-                                       ? TransferText::ReadFinished
-                                       : TransferText::DownloadFinished);
-        }
+        // A verify ends with what the user came for: how the door station stands against the
+        // directory.
+        emit statusTextChanged(m_engine.look().endsWithVerdicts
+                                   ? countVerdicts(verdicts()).summary()
+                                   : m_engine.look().finishedText);
         emit percentChanged(100, TransferText::AllDone);
         break;
     case RunEnd::Interrupted:

@@ -255,8 +255,8 @@ void Tfrm_down::FormShow()
 
 void Tfrm_down::runStarted()
 {
-    if (m_engine.kind() == RunKind::Verify)
-        setWindowTitle(QStringLiteral("Verify"));
+    if (!m_engine.look().title.isEmpty())
+        setWindowTitle(m_engine.look().title);
     ListView1->setHeaderLabels(m_presenter.columnCaptions());
     btn_stop->setEnabled(true);
     m_lineErrorShown = false;
@@ -303,7 +303,7 @@ void Tfrm_down::runEnded(RunEnd end)
     m_clock.stop();
     showElapsed();
     btn_stop->setEnabled(false);
-    if (m_engine.kind() == RunKind::Verify && end == RunEnd::PassFinished)
+    if (m_engine.look().endsWithVerdicts && end == RunEnd::PassFinished)
         showVerdicts(true);
 }
 
