@@ -63,7 +63,7 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     m_directory = new DirectoryController(m_store, *this, this);
     m_transfer = new TransferController(m_store, line, *this, this);
     m_exchange = new ExchangeController(m_store, m_folder, *this, this);
-    m_cards = new CardsController(m_store, line, context.cardLogin, this);
+    m_cards = new CardsController(m_store, line, context.cardLogin, *this, this);
 
     setObjectName(QStringLiteral("frm_main"));
     setWindowTitle(QStringLiteral("Tools"));
@@ -144,6 +144,14 @@ void Tfrm_main::buildMenus()
     verifyItem = menuItem(PopupMenu1, QStringLiteral("verify"), QStringLiteral("Verify"));
     importItem = menuItem(PopupMenu1, QStringLiteral("import"), QStringLiteral("Import"));
     export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
+    cardSheetsMenu = PopupMenu1->addMenu(QStringLiteral("Cards"));
+    cardSheetsMenu->setObjectName(QStringLiteral("CardSheets"));
+    importCards = menuItem(cardSheetsMenu, QStringLiteral("importCards"),
+                           QStringLiteral("Import cards..."));
+    replaceCards = menuItem(cardSheetsMenu, QStringLiteral("replaceCards"),
+                            QStringLiteral("Replace cards..."));
+    exportCards = menuItem(cardSheetsMenu, QStringLiteral("exportCards"),
+                           QStringLiteral("Export cards..."));
 }
 
 void Tfrm_main::buildToolBar(QWidget *host)
@@ -200,6 +208,9 @@ void Tfrm_main::connectCommands()
     connect(recover1, &QAction::triggered, m_exchange, &ExchangeController::recover1Click);
 
     connect(cardmanage1, &QAction::triggered, m_cards, &CardsController::cardmanage1Click);
+    connect(importCards, &QAction::triggered, m_cards, &CardsController::importCardsClick);
+    connect(replaceCards, &QAction::triggered, m_cards, &CardsController::replaceCardsClick);
+    connect(exportCards, &QAction::triggered, m_cards, &CardsController::exportCardsClick);
     connectKeys();
 }
 
@@ -413,6 +424,7 @@ void Tfrm_main::setPopupEntries(std::optional<int> kind)
     importItem->setVisible(entries.import);
     export1->setVisible(entries.exportBlock);
     verifyItem->setVisible(entries.verify);
+    cardSheetsMenu->menuAction()->setVisible(entries.cardSheets);
 }
 
 void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
