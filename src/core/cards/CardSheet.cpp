@@ -172,6 +172,8 @@ ImportPlan plan(const DirectoryStore &store, const QString &blockId, const Works
         const QString room = roomDigits.match(row.room).hasMatch()
                                  ? PadLeft(row.room, NodeId::GroupLength)
                                  : QString();
+        if (!room.isEmpty())
+            row.room = room;
         const QString phoneId = phoneOfRoom.value(room);
         const Result<QString> number = cardNumberOf(row.card);
         if (number)
