@@ -857,6 +857,40 @@ private slots:
                  QStringList{"message: The door-station number must have 1 to 4 digits"});
     }
 
+    // Sheets from the card manager: the selected phone's block takes a sheet after the preview
+    // of every row; a bad row offers only Cancel and changes nothing.
+    void cardSheetFromTheWindow()
+    {
+        const QString good = home->filePath("good.csv");
+        const QString bad = home->filePath("bad.csv");
+        for (const auto &[file, text] :
+             {std::pair{good, QByteArray("Room,Card number,Floors\r\n101,0x537FB1,1-4\r\n")},
+              std::pair{bad, QByteArray("Room,Card number,Floors\r\n101,12,all\r\n999,13,"
+                                        "all\r\n")}}) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(text);
+        }
+        ScriptedPrompt prompt;
+        prompt.fileChoices << bad << good;
+        select(PhoneA2);
+        window->importCardsClick(false);
+        QCOMPARE(prompt.reviews.size(), 1);
+        QCOMPARE(prompt.reviews[0],
+                 (QStringList{"1 cards to add, 1 refused. Nothing is imported while a row is "
+                              "refused.",
+                              "Row 2: 0101  0000000012  all  add",
+                              "Row 3: 0999  0000000013  all  refused: room \"0999\" is no indoor "
+                              "phone of the block"}));
+        QVERIFY(store().cardsBelow("0001")->isEmpty());
+
+        window->importCardsClick(false);
+        QCOMPARE(prompt.reviews[1], (QStringList{"1 cards to add", "Row 2: 0101  0005472177  1-4  add"}));
+        QCOMPARE(storedCard("0005472177"), PhoneA1 + " 000F" + QString(14, u'0'));
+        QCOMPARE(window->statusPanel1->text(),
+                 QString("Import of cards finished: 1 added, 0 updated, 0 moved, 0 removed."));
+    }
+
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.
     void screenshots()
     {
