@@ -174,7 +174,7 @@ QWidget *Tfrm_Cardmanage::buildTreePane()
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     FindEdit = new QLineEdit(built.pane);
     FindEdit->setObjectName(QStringLiteral("FindEdit"));
-    FindEdit->setPlaceholderText(QStringLiteral("Find room, host name, card (Ctrl+F)"));
+    FindEdit->setPlaceholderText(QStringLiteral("Find room, name, card"));
     FindEdit->setClearButtonEnabled(true);
     static_cast<QVBoxLayout *>(built.pane->layout())->insertWidget(1, FindEdit);
     connect(FindEdit, &QLineEdit::textChanged, this, &Tfrm_Cardmanage::applyFind);
