@@ -53,10 +53,10 @@ ExportTable sheet()
         const quint32 number = 5000000u + quint32(room) * 7u;
         table.rows.append(QVariantList{roomText, QString::number(number).rightJustified(10, u'0'),
                                        QStringLiteral("1-%1,-1").arg(1 + room % 30)});
-        const QString other = room % 2 == 0
-                                  ? QStringLiteral("0x%1").arg(number + 1, 0, 16)
-                                  : QStringLiteral("%1,%2").arg((number + 1) / 65536).arg(
-                                        (number + 1) % 65536);
+        const QString other =
+            room % 2 == 0
+                ? QStringLiteral("0x%1").arg(number + 1, 0, 16)
+                : QStringLiteral("%1,%2").arg((number + 1) / 65536).arg((number + 1) % 65536);
         table.rows.append(QVariantList{roomText, other, QStringLiteral("all")});
     }
     return table;

@@ -4,10 +4,10 @@
 
 #include "core/cards/CardBook.h"
 #include "core/cards/CardFloors.h"
-#include "core/cards/CardNumber.h"
-#include "core/exchange/AutoBackups.h"
 #include "core/cards/CardLogin.h"
+#include "core/cards/CardNumber.h"
 #include "core/cards/CardRecords.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/link/Unit_funcs.h"
 #include "core/store/DirectoryStore.h"
 
@@ -202,29 +202,71 @@ private slots:
     void cardNumbers_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("stored");  // empty: refused
         QTest::addColumn<QString>("refusal"); // a part of the refusal
-        QTest::newRow("fewer digits, padded") << "123" << "0000000123" << "";
-        QTest::newRow("ten digits") << "0087654321" << "0087654321" << "";
-        QTest::newRow("zero") << "0" << "0000000000" << "";
-        QTest::newRow("largest a door station holds") << "4294967295" << "4294967295" << "";
-        QTest::newRow("one more") << "4294967296" << "" << "\"4294967296\" is above 4294967295";
-        QTest::newRow("eleven digits, leading zero") << "04294967295" << "4294967295" << "";
-        QTest::newRow("blanks around") << "  123 " << "0000000123" << "";
-        QTest::newRow("plain hex with a letter") << "05397FB1" << "0087654321" << "";
-        QTest::newRow("0x marked, lower case") << "0x5397fb1" << "0087654321" << "";
-        QTest::newRow("h marked") << "5397FB1h" << "0087654321" << "";
-        QTest::newRow("largest in hex") << "0xFFFFFFFF" << "4294967295" << "";
-        QTest::newRow("nine hex digits") << "0x100000000" << "" << "above 4294967295";
-        QTest::newRow("plain hex of seven digits") << "5397FB1" << "" << "is not a card number";
-        QTest::newRow("26-bit with a comma") << "123,45678" << "0008106606" << "";
-        QTest::newRow("26-bit with a colon, blanks") << " 83 : 32689 " << "0005472177" << "";
-        QTest::newRow("26-bit with a slash, bounds") << "255/65535" << "0016777215" << "";
-        QTest::newRow("facility 256") << "256,1" << "" << "facility code above 255";
-        QTest::newRow("number 65536") << "1,65536" << "" << "above 65535";
-        QTest::newRow("letters") << "12ab" << "" << "\"12ab\" is not a card number";
-        QTest::newRow("empty") << "" << "" << "is not a card number";
-        QTest::newRow("negative") << "-5" << "" << "is not a card number";
+        QTest::newRow("fewer digits, padded") << "123"
+                                              << "0000000123"
+                                              << "";
+        QTest::newRow("ten digits") << "0087654321"
+                                    << "0087654321"
+                                    << "";
+        QTest::newRow("zero") << "0"
+                              << "0000000000"
+                              << "";
+        QTest::newRow("largest a door station holds") << "4294967295"
+                                                      << "4294967295"
+                                                      << "";
+        QTest::newRow("one more") << "4294967296"
+                                  << ""
+                                  << "\"4294967296\" is above 4294967295";
+        QTest::newRow("eleven digits, leading zero") << "04294967295"
+                                                     << "4294967295"
+                                                     << "";
+        QTest::newRow("blanks around") << "  123 "
+                                       << "0000000123"
+                                       << "";
+        QTest::newRow("plain hex with a letter") << "05397FB1"
+                                                 << "0087654321"
+                                                 << "";
+        QTest::newRow("0x marked, lower case") << "0x5397fb1"
+                                               << "0087654321"
+                                               << "";
+        QTest::newRow("h marked") << "5397FB1h"
+                                  << "0087654321"
+                                  << "";
+        QTest::newRow("largest in hex") << "0xFFFFFFFF"
+                                        << "4294967295"
+                                        << "";
+        QTest::newRow("nine hex digits") << "0x100000000"
+                                         << ""
+                                         << "above 4294967295";
+        QTest::newRow("plain hex of seven digits") << "5397FB1"
+                                                   << ""
+                                                   << "is not a card number";
+        QTest::newRow("26-bit with a comma") << "123,45678"
+                                             << "0008106606"
+                                             << "";
+        QTest::newRow("26-bit with a colon, blanks") << " 83 : 32689 "
+                                                     << "0005472177"
+                                                     << "";
+        QTest::newRow("26-bit with a slash, bounds") << "255/65535"
+                                                     << "0016777215"
+                                                     << "";
+        QTest::newRow("facility 256") << "256,1"
+                                      << ""
+                                      << "facility code above 255";
+        QTest::newRow("number 65536") << "1,65536"
+                                      << ""
+                                      << "above 65535";
+        QTest::newRow("letters") << "12ab"
+                                 << ""
+                                 << "\"12ab\" is not a card number";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "is not a card number";
+        QTest::newRow("negative") << "-5"
+                                  << ""
+                                  << "is not a card number";
     }
 
     void cardNumbers()
@@ -248,8 +290,10 @@ private slots:
     {
         QTest::addColumn<quint32>("value");
         QTest::addColumn<QString>("forms");
-        QTest::newRow("fits 26 bits") << 5472177u << QString("hex 00537FB1 \u00B7 26-bit 083,32689");
-        QTest::newRow("largest 26-bit") << 16777215u << QString("hex 00FFFFFF \u00B7 26-bit 255,65535");
+        QTest::newRow("fits 26 bits")
+            << 5472177u << QString("hex 00537FB1 \u00B7 26-bit 083,32689");
+        QTest::newRow("largest 26-bit")
+            << 16777215u << QString("hex 00FFFFFF \u00B7 26-bit 255,65535");
         QTest::newRow("beyond 26 bits") << 16777216u << QString("hex 01000000");
         QTest::newRow("zero") << 0u << QString("hex 00000000 \u00B7 26-bit 000,00000");
     }
@@ -267,23 +311,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("floors"); // ticked; empty with a refusal
-        QTest::addColumn<QString>("written");     // as printed back; or a part of the refusal
+        QTest::addColumn<QString>("written");    // as printed back; or a part of the refusal
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("floors and a range") << "1-4,-1" << QStringList{"-1", "1", "2", "3", "4"}
-                                            << "1-4,-1" << true;
-        QTest::newRow("blanks, any order") << " 3 , 1 - 2 " << QStringList{"1", "2", "3"}
-                                           << "1-3" << true;
+        QTest::newRow("floors and a range")
+            << "1-4,-1" << QStringList{"-1", "1", "2", "3", "4"} << "1-4,-1" << true;
+        QTest::newRow("blanks, any order")
+            << " 3 , 1 - 2 " << QStringList{"1", "2", "3"} << "1-3" << true;
         QTest::newRow("a range across ground level")
             << "-2-2" << QStringList{"-1", "-2", "1", "2"} << "1,2,-1,-2" << true;
         QTest::newRow("a range downwards") << "-1--2" << QStringList{"-1", "-2"} << "-1,-2" << true;
-        QTest::newRow("all, as Sel-All") << "ALL" << floorsBelow(2) + floorsRange(1, 20)
-                                         << "1-20,-1,-2" << true;
+        QTest::newRow("all, as Sel-All")
+            << "ALL" << floorsBelow(2) + floorsRange(1, 20) << "1-20,-1,-2" << true;
         QTest::newRow("none") << "none" << QStringList{} << "none" << true;
-        QTest::newRow("two runs") << "1,2,5-9,20" << QStringList{"1", "2", "5", "6", "7", "8", "9", "20"}
+        QTest::newRow("two runs") << "1,2,5-9,20"
+                                  << QStringList{"1", "2", "5", "6", "7", "8", "9", "20"}
                                   << "1,2,5-9,20" << true;
-        QTest::newRow("above the block") << "1-21" << QStringList{}
-                                         << "name floor 21: the block has 1 to 20 and -1 to -2"
-                                         << false;
+        QTest::newRow("above the block")
+            << "1-21" << QStringList{} << "name floor 21: the block has 1 to 20 and -1 to -2"
+            << false;
         QTest::newRow("below the block") << "-3" << QStringList{} << "name floor -3" << false;
         QTest::newRow("floor 0") << "0-3" << QStringList{} << "name floor 0" << false;
         QTest::newRow("words") << "first" << QStringList{} << "\"first\" are not valid" << false;
@@ -341,12 +386,12 @@ private slots:
         QCOMPARE(AutoBackups::list(store.fileName()).first().command,
                  AutoBackups::Command::CardMove);
 
-        QVERIFY(book.check("123", "00010001", QString(18, u'0')).error().contains("no indoor phone"));
+        QVERIFY(
+            book.check("123", "00010001", QString(18, u'0')).error().contains("no indoor phone"));
         QVERIFY(book.check("123", "000100019999", QString(18, u'0')).error().contains("No node"));
         // Floor 21 (flag 28, byte 4 bit 4) is not a floor of block 1.
-        QVERIFY(book.check("123", "000100010101", "000000100000000000")
-                    .error()
-                    .contains("floor 21"));
+        QVERIFY(
+            book.check("123", "000100010101", "000000100000000000").error().contains("floor 21"));
 
         const auto removed = book.remove("7Bh");
         QCOMPARE(removed->owner, QString("000100010102"));

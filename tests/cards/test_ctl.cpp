@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<QList<QStringList>>("before"); // commands that succeed first
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("said"); // the first line on standard output, else on error
+        QTest::addColumn<QString>("said");      // the first line on standard output, else on error
         QTest::addColumn<QStringList>("cards"); // list-cards afterwards
         QTest::addColumn<QString>("backup");    // the newest automatic backup's command
 
@@ -253,9 +253,9 @@ private slots:
         QTest::newRow("edit without a change")
             << cardOnA1 << QStringList{"edit-card", "11"} << 2
             << "intercomctl: --owner or --floors is needed" << onA1 << "";
-        QTest::newRow("delete")
-            << cardOnA1 << QStringList{"delete-card", "0000000011"} << 0
-            << "The card 0000000011 of Block A->0101 was deleted." << none << "carddelete";
+        QTest::newRow("delete") << cardOnA1 << QStringList{"delete-card", "0000000011"} << 0
+                                << "The card 0000000011 of Block A->0101 was deleted." << none
+                                << "carddelete";
         QTest::newRow("delete a card not stored")
             << QList<QStringList>{} << QStringList{"delete-card", "0,11"} << 1
             << "intercomctl: The card 0000000011 is not stored." << none << "";
@@ -298,9 +298,10 @@ private slots:
         {
             DirectoryStore store;
             QVERIFY(store.open(ownFolder.databaseFile()).ok());
-            QVERIFY(store.insertNode(fixtureNode("000100020101", NodeKind::IndoorPhone, "0101",
-                                                 "Davis"))
-                        .ok());
+            QVERIFY(
+                store
+                    .insertNode(fixtureNode("000100020101", NodeKind::IndoorPhone, "0101", "Davis"))
+                    .ok());
         }
         auto run = [&](const QStringList &command) {
             return runIntercomctl(QStringList{"--home", own.path()} + command, Timeout);

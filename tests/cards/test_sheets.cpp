@@ -112,27 +112,29 @@ private slots:
             "Row 2: 0101  0005472177  1-4  add",
             "Row 3: 0102  0000000020  all  update",
         };
-        QTest::newRow("refused rows") << false << false
-                                      << firstRows + QStringList{
-                                             "Row 4: 0103  0000000030  all  refused: room \"0103\" "
-                                             "is no indoor phone of the block",
-                                             "Row 5: 0101  12ab  none  refused: The card number "
-                                             "\"12ab\" is not a card number. A card number is up "
-                                             "to ten decimal digits (0087654321), eight "
-                                             "hexadecimal digits (05397FB1, 0x5397FB1 or "
-                                             "5397FB1h) or a 26-bit card's facility code and "
-                                             "number (123,45678).",
-                                             "Row 6: 0101  0005472177  all  refused: the card "
-                                             "stands twice in the sheet (row 2)",
-                                             "Row 7",
-                                             "Row 8: 0101  0000000040  1-30  refused: The floors "
-                                             "\"1-30\" name floor 21: the block has 1 to 20 and -1 "
-                                             "to -2.",
-                                             "Row 9: 0102  0000000050  all  refused: stored for "
-                                             "0002->0101 of another block",
-                                         }
-                                      << "1 cards to add, 1 to update, 5 refused, 1 empty rows "
-                                         "ignored. Nothing is imported while a row is refused.";
+        QTest::newRow("refused rows")
+            << false << false
+            << firstRows +
+                   QStringList{
+                       "Row 4: 0103  0000000030  all  refused: room \"0103\" "
+                       "is no indoor phone of the block",
+                       "Row 5: 0101  12ab  none  refused: The card number "
+                       "\"12ab\" is not a card number. A card number is up "
+                       "to ten decimal digits (0087654321), eight "
+                       "hexadecimal digits (05397FB1, 0x5397FB1 or "
+                       "5397FB1h) or a 26-bit card's facility code and "
+                       "number (123,45678).",
+                       "Row 6: 0101  0005472177  all  refused: the card "
+                       "stands twice in the sheet (row 2)",
+                       "Row 7",
+                       "Row 8: 0101  0000000040  1-30  refused: The floors "
+                       "\"1-30\" name floor 21: the block has 1 to 20 and -1 "
+                       "to -2.",
+                       "Row 9: 0102  0000000050  all  refused: stored for "
+                       "0002->0101 of another block",
+                   }
+            << "1 cards to add, 1 to update, 5 refused, 1 empty rows "
+               "ignored. Nothing is imported while a row is refused.";
     }
 
     void preview()
@@ -178,7 +180,8 @@ private slots:
         QVERIFY(store.insertCard({"0000000021", "000100010102", NoFloors}).ok());
         QVERIFY(store.insertCard({"0000000050", "000100020101", NoFloors}).ok());
         const Worksheet sheet{{{"Room", "Card number"}, {"101", "20"}, {"102", "50"}}};
-        const auto plan = CardSheet::plan(store, "00010001", sheet, {.replace = true, .move = true});
+        const auto plan =
+            CardSheet::plan(store, "00010001", sheet, {.replace = true, .move = true});
         QCOMPARE(plan.rows.at(1).line(), "Row 3: 0102  0000000050  all  move from 0002->0101");
         QCOMPARE(plan.removed, QStringList{"0000000021"});
         QVERIFY(plan.summary().endsWith("1 cards of the block that the sheet does not hold will "
@@ -192,7 +195,7 @@ private slots:
                  AutoBackups::Command::CardImport);
         const QString all = "03FFFF0F" + QString(10, u'0');
         QCOMPARE(cardsOf("0001"), (QList<CardRow>{{"0000000020", "000100010101", all},
-                                                 {"0000000050", "000100010102", all}}));
+                                                  {"0000000050", "000100010102", all}}));
     }
 
     void sheetWithoutTitles()

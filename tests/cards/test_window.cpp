@@ -275,9 +275,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("forms");
-        QTest::newRow("ten digits") << "0005472177" << "hex 00537FB1 \u00B7 26-bit 083,32689";
-        QTest::newRow("hex") << "0x537fb1" << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
-        QTest::newRow("26-bit") << "83,32689" << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
+        QTest::newRow("ten digits") << "0005472177"
+                                    << "hex 00537FB1 \u00B7 26-bit 083,32689";
+        QTest::newRow("hex") << "0x537fb1"
+                             << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
+        QTest::newRow("26-bit") << "83,32689"
+                                << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
     }
 
     void writtenForms()
@@ -885,7 +888,8 @@ private slots:
         QVERIFY(store().cardsBelow("0001")->isEmpty());
 
         window->importCardsClick(false);
-        QCOMPARE(prompt.reviews[1], (QStringList{"1 cards to add", "Row 2: 0101  0005472177  1-4  add"}));
+        QCOMPARE(prompt.reviews[1],
+                 (QStringList{"1 cards to add", "Row 2: 0101  0005472177  1-4  add"}));
         QCOMPARE(storedCard("0005472177"), PhoneA1 + " 000F" + QString(14, u'0'));
         QCOMPARE(window->statusPanel1->text(),
                  QString("Import of cards finished: 1 added, 0 updated, 0 moved, 0 removed."));

@@ -31,8 +31,7 @@
 
 namespace {
 
-const QString Usage =
-    QStringLiteral("cards ID [--station N] [--redown] [--pace standard|fast]");
+const QString Usage = QStringLiteral("cards ID [--station N] [--redown] [--pace standard|fast]");
 const QString ListUsage = QStringLiteral("list-cards [ID]");
 const QString AddUsage = QStringLiteral("add-card PHONEID CARD [--floors LIST] [--move]");
 const QString EditUsage = QStringLiteral("edit-card CARD [--owner PHONEID] [--floors LIST]");
@@ -123,8 +122,7 @@ std::optional<QString> floorsArgument(CtlContext &context, const CardBook &book,
         status = failWith(context, floors.error(), ExitCode::Failure);
         return std::nullopt;
     }
-    const Result<QString> lift =
-        liftOfFloorsText(given.value_or(QStringLiteral("all")), *floors);
+    const Result<QString> lift = liftOfFloorsText(given.value_or(QStringLiteral("all")), *floors);
     if (!lift) {
         status = badArguments(context, lift.error());
         return std::nullopt;
@@ -172,21 +170,22 @@ int saveChecked(CtlContext &context, CardBook &book, const CardChange &change)
     const auto saved = book.save(change);
     if (!saved)
         return failWith(context, saved.error(), ExitCode::Failure);
-    const QString where = QStringLiteral("%1 with the floors %2")
-                              .arg(book.ownerName(change.card.owner), floorsInText(change.card.lift));
+    const QString where =
+        QStringLiteral("%1 with the floors %2")
+            .arg(book.ownerName(change.card.owner), floorsInText(change.card.lift));
     switch (*saved) {
     case CardSaveOutcome::Inserted:
-        return said(context,
-                    QStringLiteral("The card %1 is stored for %2.").arg(change.card.cardnumber, where),
-                    ExitCode::Success);
+        return said(
+            context,
+            QStringLiteral("The card %1 is stored for %2.").arg(change.card.cardnumber, where),
+            ExitCode::Success);
     case CardSaveOutcome::Updated:
         return said(context,
-                    change.moves()
-                        ? QStringLiteral("The card %1 moved from %2 to %3.")
-                              .arg(change.card.cardnumber, book.ownerName(change.stored->owner),
-                                   where)
-                        : QStringLiteral("The card %1 is stored for %2.")
-                              .arg(change.card.cardnumber, where),
+                    change.moves() ? QStringLiteral("The card %1 moved from %2 to %3.")
+                                         .arg(change.card.cardnumber,
+                                              book.ownerName(change.stored->owner), where)
+                                   : QStringLiteral("The card %1 is stored for %2.")
+                                         .arg(change.card.cardnumber, where),
                     ExitCode::Success);
     case CardSaveOutcome::Unchanged:
         break;
@@ -214,9 +213,10 @@ int addCardCommand(CtlContext &context)
     const QString phoneId = args->positional[0];
     if (!isIndoorPhone(context, book, phoneId, status))
         return status;
-    const auto floorsGiven = args->values.contains(QStringLiteral("--floors"))
-                                 ? std::optional<QString>(args->values.value(QStringLiteral("--floors")))
-                                 : std::nullopt;
+    const auto floorsGiven =
+        args->values.contains(QStringLiteral("--floors"))
+            ? std::optional<QString>(args->values.value(QStringLiteral("--floors")))
+            : std::nullopt;
     const auto lift = floorsArgument(context, book, phoneId, floorsGiven, status);
     if (!lift)
         return status;
@@ -224,11 +224,12 @@ int addCardCommand(CtlContext &context)
     if (!change)
         return failWith(context, change.error(), ExitCode::Failure);
     if (!change->isNew() && !change->moves())
-        return failWith(context,
-                        QStringLiteral("the card %1 is already stored for %2 with the floors %3; "
-                                       "edit-card changes it")
-                            .arg(*number, book.ownerName(phoneId), floorsInText(change->stored->lift)),
-                        ExitCode::Failure);
+        return failWith(
+            context,
+            QStringLiteral("the card %1 is already stored for %2 with the floors %3; "
+                           "edit-card changes it")
+                .arg(*number, book.ownerName(phoneId), floorsInText(change->stored->lift)),
+            ExitCode::Failure);
     // The card manager's question, answered on the command line.
     if (change->moves() && !args->switches.contains(QStringLiteral("--move")))
         return failWith(context,
@@ -243,8 +244,9 @@ int addCardCommand(CtlContext &context)
 int editCardCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, EditUsage,
-                            {QStringLiteral("--owner"), QStringLiteral("--floors")}, {}, 1, 1, status);
+    const auto args =
+        parse(context, EditUsage, {QStringLiteral("--owner"), QStringLiteral("--floors")}, {}, 1, 1,
+              status);
     if (!args)
         return status;
     if (args->values.isEmpty())
@@ -262,8 +264,8 @@ int editCardCommand(CtlContext &context)
     if (!stored)
         return failWith(context, stored.error(), ExitCode::Failure);
     if (!stored->has_value())
-        return failWith(context, QStringLiteral("the card %1 is not stored; add-card adds it")
-                                     .arg(*number),
+        return failWith(context,
+                        QStringLiteral("the card %1 is not stored; add-card adds it").arg(*number),
                         ExitCode::Failure);
     const QString owner = args->values.value(QStringLiteral("--owner"), (*stored)->owner);
     if (!isIndoorPhone(context, book, owner, status))
@@ -333,10 +335,10 @@ int exportCardsCommand(CtlContext &context)
 int importCardsCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, ImportUsage, {},
-                            {QStringLiteral("--dry-run"), QStringLiteral("--replace"),
-                             QStringLiteral("--move")},
-                            2, 2, status);
+    const auto args =
+        parse(context, ImportUsage, {},
+              {QStringLiteral("--dry-run"), QStringLiteral("--replace"), QStringLiteral("--move")},
+              2, 2, status);
     if (!args)
         return status;
     DirectoryStore store;

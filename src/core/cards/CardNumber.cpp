@@ -32,8 +32,8 @@ bool isHexLetter(QChar c)
 
 Error refused(const QString &typed, const QString &reason)
 {
-    return Error{QStringLiteral("The card number \"%1\" %2. %3").arg(typed, reason,
-                                                                     cardNumberFormsHelp())};
+    return Error{
+        QStringLiteral("The card number \"%1\" %2. %3").arg(typed, reason, cardNumberFormsHelp())};
 }
 
 Error aboveTheLargest(const QString &typed)
@@ -114,9 +114,8 @@ QString cardNumberDigits(quint32 value)
 
 QString otherCardForms(quint32 value)
 {
-    QString forms =
-        QStringLiteral("hex %1").arg(QString::number(value, 16).toUpper().rightJustified(
-            HexDigits, u'0'));
+    QString forms = QStringLiteral("hex %1").arg(
+        QString::number(value, 16).toUpper().rightJustified(HexDigits, u'0'));
     if (value < TwentySixBitLimit)
         forms += QStringLiteral(" \u00B7 26-bit %1,%2")
                      .arg(value / NumbersPerFacility, 3, 10, QChar(u'0'))

@@ -178,8 +178,8 @@ ImportPlan plan(const DirectoryStore &store, const QString &blockId, const Works
         const Result<QString> number = cardNumberOf(row.card);
         if (number)
             row.card = *number;
-        const Result<QString> lift = liftOfFloorsText(
-            row.floors.isEmpty() ? QStringLiteral("all") : row.floors, *floors);
+        const Result<QString> lift =
+            liftOfFloorsText(row.floors.isEmpty() ? QStringLiteral("all") : row.floors, *floors);
         if (phoneId.isEmpty()) {
             refuse(QStringLiteral("room \"%1\" is no indoor phone of the block").arg(row.room));
         } else if (!number) {
@@ -197,9 +197,9 @@ ImportPlan plan(const DirectoryStore &store, const QString &blockId, const Works
                 return planned;
             }
             const CardRow card{*number, phoneId, *lift};
-            const bool otherBlock = stored->has_value() &&
-                                    NodeId::blockOf((*stored)->owner).compare(
-                                        blockId, Qt::CaseInsensitive) != 0;
+            const bool otherBlock =
+                stored->has_value() &&
+                NodeId::blockOf((*stored)->owner).compare(blockId, Qt::CaseInsensitive) != 0;
             if (otherBlock && !options.move) {
                 refuse(QStringLiteral("stored for %1 of another block")
                            .arg(ownerName(store, (*stored)->owner)));

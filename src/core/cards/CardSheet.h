@@ -62,9 +62,9 @@ struct ImportPlan
     ImportOptions options;
     QString error; // the sheet cannot be read as cards at all; rows are then empty
     QList<RowVerdict> rows;
-    QList<CardRow> cards;     // the cards that go in or change, in sheet order
-    QList<bool> stored;       // for each of them: whether a card of its number is stored now
-    QStringList removed;      // with replace: the block's cards the sheet does not hold
+    QList<CardRow> cards; // the cards that go in or change, in sheet order
+    QList<bool> stored;   // for each of them: whether a card of its number is stored now
+    QStringList removed;  // with replace: the block's cards the sheet does not hold
     int toAdd = 0, toUpdate = 0, toMove = 0, unchanged = 0, refused = 0, ignored = 0;
     int elsewhere = 0; // rows refused only because the card is stored for another block
 

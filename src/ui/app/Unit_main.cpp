@@ -146,12 +146,12 @@ void Tfrm_main::buildMenus()
     export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
     cardSheetsMenu = PopupMenu1->addMenu(QStringLiteral("Cards"));
     cardSheetsMenu->setObjectName(QStringLiteral("CardSheets"));
-    importCards = menuItem(cardSheetsMenu, QStringLiteral("importCards"),
-                           QStringLiteral("Import cards..."));
+    importCards =
+        menuItem(cardSheetsMenu, QStringLiteral("importCards"), QStringLiteral("Import cards..."));
     replaceCards = menuItem(cardSheetsMenu, QStringLiteral("replaceCards"),
                             QStringLiteral("Replace cards..."));
-    exportCards = menuItem(cardSheetsMenu, QStringLiteral("exportCards"),
-                           QStringLiteral("Export cards..."));
+    exportCards =
+        menuItem(cardSheetsMenu, QStringLiteral("exportCards"), QStringLiteral("Export cards..."));
 }
 
 void Tfrm_main::buildToolBar(QWidget *host)

@@ -17,14 +17,15 @@ const QString SheetFilter = QStringLiteral("Sheets (*.xls *.xlsx *.csv);;Excel 9
 
 namespace {
 
-const QString ImportStopped =
-    QStringLiteral("Import of cards stopped: nothing was imported, the block's cards are unchanged.");
+const QString ImportStopped = QStringLiteral(
+    "Import of cards stopped: nothing was imported, the block's cards are unchanged.");
 
 } // namespace
 
 QString importInto(QWidget *window, DirectoryStore &store, const QString &blockId, bool replace)
 {
-    const QString title = replace ? QStringLiteral("Replace cards") : QStringLiteral("Import cards");
+    const QString title =
+        replace ? QStringLiteral("Replace cards") : QStringLiteral("Import cards");
     const QString file = prompt().openFileName(window, title, SheetFilter);
     if (file.isEmpty())
         return {};
@@ -90,8 +91,9 @@ QString exportOf(QWidget *window, const DirectoryStore &store, const QString &no
         prompt().errorReport(window, written.error());
         return QStringLiteral("Export of cards failed.");
     }
-    return QStringLiteral("%1 cards written to %2").arg(table->rows.size()).arg(
-        QDir::toNativeSeparators(file));
+    return QStringLiteral("%1 cards written to %2")
+        .arg(table->rows.size())
+        .arg(QDir::toNativeSeparators(file));
 }
 
 } // namespace CardSheetCommands

@@ -235,8 +235,8 @@ QWidget *Tfrm_Cardmanage::buildCardPane()
     Edit_card->setMaxLength(CardFieldLength);
     // Only what a card number's forms need is typed; backspace and the editing keys work as
     // usual.
-    Edit_card->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(CardFieldCharacters), Edit_card));
+    Edit_card->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(CardFieldCharacters), Edit_card));
     Edit_card->setToolTip(cardNumberFormsHelp());
     Edit_card->setFixedWidth(Edit_card->fontMetrics().horizontalAdvance(u'0') * 14);
     keepReadable(Edit_card);
@@ -483,9 +483,8 @@ void Tfrm_Cardmanage::Edit_cardChange(const QString &text)
         return;
     const CardRow &card = **stored;
     const auto floors = floorsTextOfLift(card.lift);
-    const QString where =
-        m_book.ownerName(card.owner) + QStringLiteral(", floors ") +
-        (floors ? *floors : liftInWords(card.lift));
+    const QString where = m_book.ownerName(card.owner) + QStringLiteral(", floors ") +
+                          (floors ? *floors : liftInWords(card.lift));
     // The selected phone's own card is shown as it is stored; another phone's is a warning
     // that saving moves it.
     if (card.owner.compare(CurrentItem.Id, Qt::CaseInsensitive) == 0)

@@ -56,10 +56,10 @@ public:
     QTreeWidget *TreeView1 = nullptr;
     QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_delete = nullptr,
                 *tbtn_down = nullptr, *tbtn_exit = nullptr;
-    QLineEdit *FindEdit = nullptr; // filters the tree by room, host name or card number
+    QLineEdit *FindEdit = nullptr;      // filters the tree by room, host name or card number
     QToolButton *tbtn_sheets = nullptr; // card sheets: import, replace, export
     QLineEdit *Edit_card = nullptr;
-    QLabel *Label4 = nullptr; // beside the card field: the stored card, registration outcome
+    QLabel *Label4 = nullptr;      // beside the card field: the stored card, registration outcome
     QLabel *Label_forms = nullptr; // below the card field: the card's other written forms
     QLineEdit *Edit_ownername = nullptr;
     QPushButton *checkall = nullptr;  // Sel-All
