@@ -2,9 +2,12 @@
 // floor-set text, card numbers and their limits, saving and moving cards, the jobs of a card run,
 // and the request of a single registration.
 
+#include "core/cards/CardBook.h"
 #include "core/cards/CardFloors.h"
 #include "core/cards/CardLogin.h"
+#include "core/cards/CardNumber.h"
 #include "core/cards/CardRecords.h"
+#include "core/exchange/AutoBackups.h"
 #include "core/link/Unit_funcs.h"
 #include "core/store/DirectoryStore.h"
 
@@ -195,54 +198,216 @@ private slots:
                  (QList<bool>{false, false, false, false, true}));
     }
 
+    // Every written form of a card number, its bounds, and what is refused.
     void cardNumbers_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("123") << "123"
-                             << "0000000123" << true;
-        QTest::newRow("empty field") << ""
-                                     << "0000000000" << true;
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::addColumn<QString>("refusal"); // a part of the refusal
+        QTest::newRow("fewer digits, padded") << "123"
+                                              << "0000000123"
+                                              << "";
+        QTest::newRow("ten digits") << "0087654321"
+                                    << "0087654321"
+                                    << "";
+        QTest::newRow("zero") << "0"
+                              << "0000000000"
+                              << "";
         QTest::newRow("largest a door station holds") << "4294967295"
-                                                      << "4294967295" << true;
+                                                      << "4294967295"
+                                                      << "";
         QTest::newRow("one more") << "4294967296"
-                                  << "4294967296" << false;
-        QTest::newRow("ten nines") << "9999999999"
-                                   << "9999999999" << false;
+                                  << ""
+                                  << "\"4294967296\" is above 4294967295";
+        QTest::newRow("eleven digits, leading zero") << "04294967295"
+                                                     << "4294967295"
+                                                     << "";
+        QTest::newRow("blanks around") << "  123 "
+                                       << "0000000123"
+                                       << "";
+        QTest::newRow("plain hex with a letter") << "05397FB1"
+                                                 << "0087654321"
+                                                 << "";
+        QTest::newRow("0x marked, lower case") << "0x5397fb1"
+                                               << "0087654321"
+                                               << "";
+        QTest::newRow("h marked") << "5397FB1h"
+                                  << "0087654321"
+                                  << "";
+        QTest::newRow("largest in hex") << "0xFFFFFFFF"
+                                        << "4294967295"
+                                        << "";
+        QTest::newRow("nine hex digits") << "0x100000000"
+                                         << ""
+                                         << "above 4294967295";
+        QTest::newRow("plain hex of seven digits") << "5397FB1"
+                                                   << ""
+                                                   << "is not a card number";
+        QTest::newRow("26-bit with a comma") << "123,45678"
+                                             << "0008106606"
+                                             << "";
+        QTest::newRow("26-bit with a colon, blanks") << " 83 : 32689 "
+                                                     << "0005472177"
+                                                     << "";
+        QTest::newRow("26-bit with a slash, bounds") << "255/65535"
+                                                     << "0016777215"
+                                                     << "";
+        QTest::newRow("facility 256") << "256,1"
+                                      << ""
+                                      << "facility code above 255";
+        QTest::newRow("number 65536") << "1,65536"
+                                      << ""
+                                      << "above 65535";
+        QTest::newRow("letters") << "12ab"
+                                 << ""
+                                 << "\"12ab\" is not a card number";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "is not a card number";
+        QTest::newRow("negative") << "-5"
+                                  << ""
+                                  << "is not a card number";
     }
 
     void cardNumbers()
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        QFETCH(bool, accepted);
-        QCOMPARE(cardNumberText(typed), stored);
-        const Status checked = checkCardNumber(stored);
-        QCOMPARE(checked.ok(), accepted);
-        if (!accepted)
-            QVERIFY(checked.error().contains("4294967295"));
+        QFETCH(QString, refusal);
+        const Result<QString> number = cardNumberOf(typed);
+        if (stored.isEmpty()) {
+            QVERIFY(!number.ok());
+            QVERIFY2(number.error().contains(refusal), qPrintable(number.error()));
+            // The refusal names the forms taken.
+            QVERIFY(number.error().contains("0x5397FB1") && number.error().contains("123,45678"));
+        } else {
+            QVERIFY2(number.ok(), qPrintable(number.error()));
+            QCOMPARE(*number, stored);
+        }
     }
 
-    // Saving a stored card under another indoor phone moves it there with its new floors.
-    void saveInsertsThenMoves()
+    void otherForms_data()
     {
-        const CardRow first{"0000000123", "000100010101", QString(18, u'0')};
-        QCOMPARE(*saveCard(store, first), CardSaved::Inserted);
-        QVERIFY(CardExists(store, "0000000123"));
-        QVERIFY(!CardExists(store, "123"));
-
-        const CardRow moved{"0000000123", "000100010102", "0103" + QString(14, u'0')};
-        QCOMPARE(*saveCard(store, moved), CardSaved::Updated);
-        QVERIFY(store.cardsOfOwner("000100010101")->isEmpty());
-        QCOMPARE(*store.cardsOfOwner("000100010102"), QList<CardRow>{moved});
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("forms");
+        QTest::newRow("fits 26 bits")
+            << 5472177u << QString("hex 00537FB1 \u00B7 26-bit 083,32689");
+        QTest::newRow("largest 26-bit")
+            << 16777215u << QString("hex 00FFFFFF \u00B7 26-bit 255,65535");
+        QTest::newRow("beyond 26 bits") << 16777216u << QString("hex 01000000");
+        QTest::newRow("zero") << 0u << QString("hex 00000000 \u00B7 26-bit 000,00000");
     }
 
-    void existsAnswersNoWithoutADirectory()
+    void otherForms()
+    {
+        QFETCH(quint32, value);
+        QFETCH(QString, forms);
+        QCOMPARE(otherCardForms(value), forms);
+    }
+
+    // Floors written as text, read against a block of 20 floors above and 2 below, and the
+    // stored floor set written back.
+    void floorsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("floors"); // ticked; empty with a refusal
+        QTest::addColumn<QString>("written");    // as printed back; or a part of the refusal
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("floors and a range")
+            << "1-4,-1" << QStringList{"-1", "1", "2", "3", "4"} << "1-4,-1" << true;
+        QTest::newRow("blanks, any order")
+            << " 3 , 1 - 2 " << QStringList{"1", "2", "3"} << "1-3" << true;
+        QTest::newRow("a range across ground level")
+            << "-2-2" << QStringList{"-1", "-2", "1", "2"} << "1,2,-1,-2" << true;
+        QTest::newRow("a range downwards") << "-1--2" << QStringList{"-1", "-2"} << "-1,-2" << true;
+        QTest::newRow("all, as Sel-All")
+            << "ALL" << floorsBelow(2) + floorsRange(1, 20) << "1-20,-1,-2" << true;
+        QTest::newRow("none") << "none" << QStringList{} << "none" << true;
+        QTest::newRow("two runs") << "1,2,5-9,20"
+                                  << QStringList{"1", "2", "5", "6", "7", "8", "9", "20"}
+                                  << "1,2,5-9,20" << true;
+        QTest::newRow("above the block")
+            << "1-21" << QStringList{} << "name floor 21: the block has 1 to 20 and -1 to -2"
+            << false;
+        QTest::newRow("below the block") << "-3" << QStringList{} << "name floor -3" << false;
+        QTest::newRow("floor 0") << "0-3" << QStringList{} << "name floor 0" << false;
+        QTest::newRow("words") << "first" << QStringList{} << "\"first\" are not valid" << false;
+        QTest::newRow("empty") << "" << QStringList{} << "are not valid" << false;
+        QTest::newRow("an open range") << "3-" << QStringList{} << "are not valid" << false;
+    }
+
+    void floorsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, floors);
+        QFETCH(QString, written);
+        QFETCH(bool, accepted);
+        const BlockFloors block{20, 2};
+        const Result<QString> lift = liftOfFloorsText(text, block);
+        QCOMPARE(lift.ok(), accepted);
+        if (!accepted) {
+            QVERIFY2(lift.error().contains(written), qPrintable(lift.error()));
+            return;
+        }
+        const QStringList entries = cardFloorListOf(block).entries;
+        QCOMPARE(tickedEntries(entries, *tickedOfLift(*lift, entries)), floors);
+        QCOMPARE(*floorsTextOfLift(*lift), written);
+        // What is printed reads back as the same floors.
+        QCOMPARE(*liftOfFloorsText(written, block), *lift);
+    }
+
+    void floorsTextOfEveryFloor()
+    {
+        QCOMPARE(*floorsTextOfLift(QString(18, u'F')), QString("1-64,-1--8"));
+        QCOMPARE(*liftOfFloorsText("all", {64, 8}), QString(18, u'F'));
+        QCOMPARE(*liftOfFloorsText("all", {0, 0}), QString(18, u'0'));
+        QVERIFY(!floorsTextOfLift("zz").ok());
+    }
+
+    // Saving through the card book: a new card goes in, a stored one moves only after a
+    // backup; the owner must be an indoor phone and the floors the block's.
+    void bookSavesAndMoves()
+    {
+        CardBook book(store);
+        const auto first = book.check("0x7B", "000100010101", QString(18, u'0'));
+        QVERIFY2(first.ok(), qPrintable(first.error()));
+        QVERIFY(first->isNew());
+        QCOMPARE(*book.save(*first), CardSaveOutcome::Inserted);
+        QCOMPARE(*CardExists(store, "0000000123"), true);
+        QCOMPARE(*CardExists(store, "123"), false);
+        QCOMPARE(*book.save(*book.check("123", "000100010101", QString(18, u'0'))),
+                 CardSaveOutcome::Unchanged);
+
+        const auto moved = book.check("0,123", "000100010102", "0103" + QString(14, u'0'));
+        QVERIFY(moved->moves() && moved->changesStored());
+        QCOMPARE(*book.save(*moved), CardSaveOutcome::Updated);
+        QVERIFY(store.cardsOfOwner("000100010101")->isEmpty());
+        QCOMPARE(*store.cardsOfOwner("000100010102"), QList<CardRow>{moved->card});
+        QCOMPARE(AutoBackups::list(store.fileName()).first().command,
+                 AutoBackups::Command::CardMove);
+
+        QVERIFY(
+            book.check("123", "00010001", QString(18, u'0')).error().contains("no indoor phone"));
+        QVERIFY(book.check("123", "000100019999", QString(18, u'0')).error().contains("No node"));
+        // Floor 21 (flag 28, byte 4 bit 4) is not a floor of block 1.
+        QVERIFY(
+            book.check("123", "000100010101", "000000100000000000").error().contains("floor 21"));
+
+        const auto removed = book.remove("7Bh");
+        QCOMPARE(removed->owner, QString("000100010102"));
+        QVERIFY(!book.remove("123").ok());
+        QCOMPARE(AutoBackups::list(store.fileName()).first().command,
+                 AutoBackups::Command::CardDelete);
+    }
+
+    // Not knowing is not "not stored": a directory that cannot be read fails, saves nothing.
+    void readErrorsAreNotAnswers()
     {
         DirectoryStore closed;
-        QVERIFY(!CardExists(closed, "0000000123"));
-        QVERIFY(!saveCard(closed, {"0000000123", "000100010101", QString(18, u'0')}).ok());
+        QVERIFY(!CardExists(closed, "0000000123").ok());
+        CardBook book(closed);
+        QVERIFY(!book.find("123").ok());
+        QVERIFY(!book.check("123", "000100010101", QString(18, u'0')).ok());
         QVERIFY(!cardJobsBelow(closed, "0001").ok());
     }
 
@@ -270,7 +435,7 @@ private slots:
                                     CardRow{"0000000002", "000100010102", lift},
                                     CardRow{"0000000004", "000100020101", lift},
                                     CardRow{"0000000001", "000100010101", lift}})
-            QVERIFY(saveCard(store, card).ok());
+            QVERIFY(store.insertCard(card).ok());
         const auto items = cardJobsBelow(store, nodeId);
         QVERIFY2(items.ok(), qPrintable(items.error()));
         QStringList texts;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <memory>
@@ -255,16 +256,78 @@ private slots:
         QCOMPARE(ticked(*window), QStringList{"-1"});
     }
 
-    // The card field takes digits only, ten at most.
+    // The card field takes what a card number's written forms need, sixteen characters at most.
     void cardFieldKeyFilter()
     {
         editMode();
-        QTest::keyClicks(window->Edit_card, "12a3-4 5");
+        QTest::keyClicks(window->Edit_card, "12g3-4;5");
         QCOMPARE(window->Edit_card->text(), QString("12345"));
         QTest::keyClick(window->Edit_card, Qt::Key_Backspace);
         QCOMPARE(window->Edit_card->text(), QString("1234"));
-        QTest::keyClicks(window->Edit_card, "5678901234");
-        QCOMPARE(window->Edit_card->text(), QString("1234567890"));
+        window->Edit_card->clear();
+        QTest::keyClicks(window->Edit_card, "0x5397fB1 , : / h");
+        QCOMPARE(window->Edit_card->text(), QString("0x5397fB1 , : / "));
+    }
+
+    // A card typed in any written form is the same card: its other forms show beside the field,
+    // and it is stored as its ten digits.
+    void writtenForms_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("forms");
+        QTest::newRow("ten digits") << "0005472177"
+                                    << "hex 00537FB1 \u00B7 26-bit 083,32689";
+        QTest::newRow("hex") << "0x537fb1"
+                             << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
+        QTest::newRow("26-bit") << "83,32689"
+                                << "0005472177 \u00B7 hex 00537FB1 \u00B7 26-bit 083,32689";
+    }
+
+    void writtenForms()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, forms);
+        select(PhoneA1);
+        editMode();
+        QTest::keyClicks(window->Edit_card, typed);
+        QCOMPARE(window->Label_forms->text(), forms);
+        window->tbtn_sava->click();
+        QCOMPARE(storedCard("0005472177"), PhoneA1 + " " + QString(18, u'0'));
+        QCOMPARE(listTexts(window->ListView1), QStringList{"0005472177"});
+
+        window->Edit_card->setText("5397FB1");
+        QCOMPARE(window->Label_forms->text(), QString("not a card number"));
+        ScriptedPrompt prompt;
+        window->tbtn_sava->click();
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(prompt.shown[0].startsWith(
+            "message: The card number \"5397FB1\" is not a card number. A card number is"));
+    }
+
+    // Find narrows the tree as one types: a room, a host name, a card in any written form.
+    void findNarrowsTheTree_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shownPhones");
+        QTest::newRow("a room") << "0201" << QStringList{"0201"};
+        QTest::newRow("a host name") << "davis" << QStringList{"0101"};
+        QTest::newRow("a card") << "87654321" << QStringList{"0102"};
+        QTest::newRow("a card in hex") << "0x5397FB1" << QStringList{"0102"};
+        QTest::newRow("nothing typed") << "" << QStringList{"0101", "0102", "0201", "0101"};
+    }
+
+    void findNarrowsTheTree()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shownPhones);
+        QVERIFY(store().insertCard({"0087654321", PhoneA2, QString(18, u'0')}).ok());
+        QTest::keyClicks(window->FindEdit, typed);
+        QStringList shown;
+        for (QTreeWidgetItemIterator it(window->TreeView1); *it; ++it) {
+            if (!(*it)->isHidden() && nodeRecord(*it).type == NodeKind::IndoorPhone)
+                shown << (*it)->text(0);
+        }
+        QCOMPARE(shown, shownPhones);
     }
 
     // Phones of one block share the check list and its ticks; another block's phone rebuilds it
@@ -373,8 +436,9 @@ private slots:
         window->checknone->click();
         window->ListView1->item(0)->setSelected(true);
         QCOMPARE(window->Edit_card->text(), QString("0000000123"));
-        QCOMPARE(window->Label4->text(), QString("already exist"));
-        QCOMPARE(label4Colour(*window), Red);
+        // The phone's own card shows where it is stored, not a warning.
+        QCOMPARE(window->Label4->text(), QString("stored for Block A->0101, floors 1,2,-1"));
+        QVERIFY(label4Colour(*window) != Red);
         QCOMPARE(ticked(*window), (QStringList{"-1", "1", "2"}));
 
         // Nothing ticked stores no floors.
@@ -412,8 +476,10 @@ private slots:
                                           << "message: Card No. or tenement can't be empty !";
         QTest::newRow("above 4294967295")
             << PhoneA1 << "4294967296"
-            << "message: The card number 4294967296 is too large: door stations take card numbers "
-               "up to 4294967295 !";
+            << "message: The card number \"4294967296\" is above 4294967295, the largest a door "
+               "station holds. A card number is up to ten decimal digits (0087654321), eight "
+               "hexadecimal digits (05397FB1, 0x5397FB1 or 5397FB1h) or a 26-bit card's facility "
+               "code and number (123,45678).";
     }
 
     void saveRefusals()
@@ -441,7 +507,9 @@ private slots:
         prompt.answers << false << true;
         select(PhoneB1);
         window->Edit_card->setText("123");
-        QCOMPARE(window->Label4->text(), QString("already exist"));
+        // Another phone's card: a warning naming where it is stored.
+        QCOMPARE(window->Label4->text(), QString("already exist: Block A->0101, floors 1"));
+        QCOMPARE(label4Colour(*window), Red);
         tick(*window, {"8"});
         window->tbtn_sava->click();
         const QString question = "question: The card 0000000123 is stored for Block A->0101 with "
@@ -468,8 +536,17 @@ private slots:
         QCOMPARE(listTexts(window->ListView1), (QStringList{"0000000123", "0000000124"}));
         QCOMPARE(window->Edit_card->text(), QString("5"));
 
+        // Delete asks first, naming the card and its phone; Cancel keeps it.
+        ScriptedPrompt prompt;
+        prompt.answers << false << true;
         window->ListView1->item(0)->setSelected(true);
         window->tbtn_delete->click();
+        QCOMPARE(prompt.shown,
+                 QStringList{"question: Delete the card 0000000123 of Block A->0101?"});
+        QCOMPARE(storedCard("0000000123"), PhoneA1 + " " + QString(18, u'0'));
+        QCOMPARE(listTexts(window->ListView1), (QStringList{"0000000123", "0000000124"}));
+        window->tbtn_delete->click();
+        QCOMPARE(prompt.shown.size(), 2);
         QCOMPARE(listTexts(window->ListView1), QStringList{"0000000124"});
         // The card after it is not taken up in its place.
         QVERIFY(window->ListView1->selectedItems().isEmpty());
@@ -497,9 +574,9 @@ private slots:
 
         window->ListView1->item(0)->setSelected(true);
         window->tbtn_delete->click();
-        QCOMPARE(prompt.shown.size(), 1);
-        QVERIFY2(prompt.shown[0].startsWith("error: ") && prompt.shown[0].contains("disk is full"),
-                 qPrintable(prompt.shown[0]));
+        QCOMPARE(prompt.shown.size(), 2); // the question, then why it failed
+        QVERIFY2(prompt.shown[1].startsWith("error: ") && prompt.shown[1].contains("disk is full"),
+                 qPrintable(prompt.shown[1]));
         QCOMPARE(listTexts(window->ListView1), QStringList{"0000000123"});
         QCOMPARE(storedCard("0000000123"), PhoneA1 + " " + QString(18, u'0'));
     }
@@ -518,7 +595,7 @@ private slots:
         editMode();
         QVERIFY(sim->sendCardReport(87654321, 0x21).ok());
         QTRY_COMPARE_WITH_TIMEOUT(window->Edit_card->text(), QString("0087654321"), Timeout);
-        QCOMPARE(window->Label4->text(), QString("already exist"));
+        QCOMPARE(window->Label4->text(), QString("stored for Block A->0101, floors none"));
         QVERIFY(sim->sendCardReport(4294967295u, 0x22).ok());
         QTRY_COMPARE_WITH_TIMEOUT(window->Edit_card->text(), QString("4294967295"), Timeout);
         QCOMPARE(window->Label4->text(), QString());
@@ -611,8 +688,10 @@ private slots:
                                          << "message: Card No. or tenement can't be empty !";
         QTest::newRow("above 4294967295")
             << PhoneA1 << "9999999999"
-            << "message: The card number 9999999999 is too large: door stations take card numbers "
-               "up to 4294967295 !";
+            << "message: The card number \"9999999999\" is above 4294967295, the largest a door "
+               "station holds. A card number is up to ten decimal digits (0087654321), eight "
+               "hexadecimal digits (05397FB1, 0x5397FB1 or 5397FB1h) or a 26-bit card's facility "
+               "code and number (123,45678).";
     }
 
     void singleRegistrationRefusals()
@@ -779,6 +858,41 @@ private slots:
         QVERIFY(empty.isVisible());
         QCOMPARE(prompt.shown,
                  QStringList{"message: The door-station number must have 1 to 4 digits"});
+    }
+
+    // Sheets from the card manager: the selected phone's block takes a sheet after the preview
+    // of every row; a bad row offers only Cancel and changes nothing.
+    void cardSheetFromTheWindow()
+    {
+        const QString good = home->filePath("good.csv");
+        const QString bad = home->filePath("bad.csv");
+        for (const auto &[file, text] :
+             {std::pair{good, QByteArray("Room,Card number,Floors\r\n101,0x537FB1,1-4\r\n")},
+              std::pair{bad, QByteArray("Room,Card number,Floors\r\n101,12,all\r\n999,13,"
+                                        "all\r\n")}}) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(text);
+        }
+        ScriptedPrompt prompt;
+        prompt.fileChoices << bad << good;
+        select(PhoneA2);
+        window->importCardsClick(false);
+        QCOMPARE(prompt.reviews.size(), 1);
+        QCOMPARE(prompt.reviews[0],
+                 (QStringList{"1 cards to add, 1 refused. Nothing is imported while a row is "
+                              "refused.",
+                              "Row 2: 0101  0000000012  all  add",
+                              "Row 3: 0999  0000000013  all  refused: room \"0999\" is no indoor "
+                              "phone of the block"}));
+        QVERIFY(store().cardsBelow("0001")->isEmpty());
+
+        window->importCardsClick(false);
+        QCOMPARE(prompt.reviews[1],
+                 (QStringList{"1 cards to add", "Row 2: 0101  0005472177  1-4  add"}));
+        QCOMPARE(storedCard("0005472177"), PhoneA1 + " 000F" + QString(14, u'0'));
+        QCOMPARE(window->statusPanel1->text(),
+                 QString("Import of cards finished: 1 added, 0 updated, 0 moved, 0 removed."));
     }
 
     // Pictures for the manual and the README: INTERCOM_SCREENSHOTS=DIR saves them there.

@@ -323,8 +323,10 @@ private slots:
             << "0002" << QStringList{"Create", "Community", "Block", "Edit", "Delete", "Down"};
         QTest::newRow("block without phones")
             << "00010002"
-            << QStringList{"Create", "Single input", "Matrix input", "Edit",  "Delete",
-                           "Down",   "Verify",       "Import",       "Export"};
+            << QStringList{"Create",         "Single input", "Matrix input",    "Edit",
+                           "Delete",         "Down",         "Verify",          "Import",
+                           "Export",         "Cards",        "Import cards...", "Replace cards...",
+                           "Export cards..."};
         QTest::newRow("indoor phone") << "000100010101" << QStringList{"Edit", "Delete", "Down"};
     }
     void popupOffersWhatFitsTheNode()

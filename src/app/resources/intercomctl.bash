@@ -6,8 +6,8 @@ _intercomctl()
 
     local global="--home --port --log --pace --pacing-scale --version --help"
     local commands="frame decode tree add-community add-block add-phone edit delete matrix check
-        download read clear verify import export backup restore backups cards station stations
-        scan sync"
+        download read clear verify import export backup restore backups cards list-cards add-card
+        edit-card delete-card import-cards export-cards station stations scan sync"
 
     case $prev in
         --home) _filedir -d; return ;;
@@ -15,7 +15,7 @@ _intercomctl()
         --log) _filedir; return ;;
         --pace) COMPREPLY=($(compgen -W "standard fast" -- "$cur")); return ;;
         --pacing-scale|--station|--gate|--number|--name|--up|--down|--hostname|--distributor|\
-        --password|--ring|--floor|--room|--rooms|--per-floor|--port-to|--auto) return ;;
+        --password|--ring|--floor|--room|--rooms|--per-floor|--port-to|--auto|--floors|--owner) return ;;
     esac
 
     # The command is the first word that is neither an option nor an option's value.
@@ -40,6 +40,9 @@ _intercomctl()
         clear) options="--station --gate --with-host" ;;
         verify) options="--station --gate --redown --pace" ;;
         cards) options="--station --redown --pace" ;;
+        add-card) options="--floors --move" ;;
+        edit-card) options="--owner --floors" ;;
+        import-cards) options="--dry-run --replace --move" ;;
         add-block) options="--up --down" ;;
         add-phone) options="--distributor --port --password --ring --floor --adopt-cards" ;;
         edit) options="--number --name --up --down --hostname --distributor --port --password --ring --floor --room" ;;

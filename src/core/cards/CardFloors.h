@@ -53,3 +53,21 @@ QString liftInWords(const QString &lift);
 // zero-filled on the left, of a longer one the first 18 count. Fails on a text that is not
 // hexadecimal.
 Result<QList<bool>> tickedOfLift(const QString &lift, const QStringList &entries);
+
+// --- Floors written as text ---
+//
+// A card's floors as a list of floors and ranges, "1-4,-1" (a range may cross ground level:
+// "-2-3" is -2, -1, 1, 2 and 3), or "all" (every floor of the block, as Sel-All ticks them) or
+// "none". The stored floor-set text stays as the check list stores it.
+
+// The floor-set text of every floor of the block: Sel-All on its check list.
+QString liftOfAllFloors(const BlockFloors &floors);
+
+// The floor-set text of a written list, each floor checked against the block's floors; the
+// error names the text or the floor and says what the block has.
+Result<QString> liftOfFloorsText(const QString &text, const BlockFloors &floors);
+
+// A floor-set text written as floors and ranges, above ground first: "1-20,-1,-2"; "none" for
+// no floor. Runs of three or more floors are written as ranges. Fails on a text that is not
+// hexadecimal.
+Result<QString> floorsTextOfLift(const QString &lift);

@@ -1,6 +1,7 @@
 #include "core/cards/CardRecords.h"
 
 #include "core/cards/CardFloors.h"
+#include "core/cards/CardNumber.h"
 
 #include "core/link/CardCommands.h"
 #include "core/link/Unit_funcs.h"
@@ -32,26 +33,20 @@ Status checkCardNumber(const QString &cardNumber)
     return Status::success();
 }
 
-bool CardExists(const DirectoryStore &store, const QString &cardNumber)
+Result<bool> CardExists(const DirectoryStore &store, const QString &cardNumber)
 {
     const auto card = store.cardByNumber(cardNumber);
-    return card && card->has_value();
-}
-
-Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card)
-{
-    if (CardExists(store, card.cardnumber)) {
-        if (Status updated = store.updateCard(card); !updated)
-            return updated.failure();
-        return CardSaved::Updated;
-    }
-    if (Status inserted = store.insertCard(card); !inserted)
-        return inserted.failure();
-    return CardSaved::Inserted;
+    if (!card)
+        return card.failure();
+    return card->has_value();
 }
 
 QString ownerName(const DirectoryStore &store, const QString &ownerId)
 {
+    if (NodeId::kindOf(ownerId) != NodeKind::IndoorPhone) {
+        const auto node = store.nodeById(ownerId);
+        return node && node->has_value() ? (*node)->cn_name : ownerId;
+    }
     const auto phone = store.nodeById(ownerId);
     const auto block = store.nodeById(NodeId::blockOf(ownerId));
     if (!phone || !block || !phone->has_value() || !block->has_value())
@@ -93,7 +88,17 @@ Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QStrin
 Result<QSet<QString>> cardOwnersFound(const DirectoryStore &store, const QString &typed)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(typed).hasMatch() || typed.size() > CardNumberDigits)
+    if (!digits.match(typed).hasMatch()) {
+        // Another written form names one whole card.
+        const Result<QString> number = cardNumberOf(typed);
+        if (!number)
+            return QSet<QString>();
+        const auto card = store.cardByNumber(*number);
+        if (!card)
+            return card.failure();
+        return card->has_value() ? QSet<QString>{(*card)->owner} : QSet<QString>();
+    }
+    if (typed.size() > CardNumberDigits)
         return QSet<QString>();
     // Up to four digits would scan every card for what is more likely a room.
     if (typed.size() > NodeId::GroupLength)

@@ -27,22 +27,13 @@ QString cardNumberText(const QString &typed);
 // in four bytes, so nothing above 4294967295.
 Status checkCardNumber(const QString &cardNumber);
 
-// Whether a card with exactly this number is stored. A directory that cannot be read answers
-// no.
-bool CardExists(const DirectoryStore &store, const QString &cardNumber);
-
-enum class CardSaved
-{
-    Inserted,
-    Updated, // the stored card took the new owner and floors
-};
-
-// Stores the card: a stored card with the same number takes the owner and floors given, which
-// moves it to that indoor phone; otherwise the card is added.
-Result<CardSaved> saveCard(DirectoryStore &store, const CardRow &card);
+// Whether a card with exactly this number is stored; a directory that cannot be read fails
+// with the reason, never answers no.
+Result<bool> CardExists(const DirectoryStore &store, const QString &cardNumber);
 
 // The indoor phone as the card manager names it: the block's name, "->" and the room
-// ("Block A->0101"); the Id itself when the phone or its block cannot be read.
+// ("Block A->0101"); a block or community by its name; the Id itself when the node or its block
+// cannot be read.
 QString ownerName(const DirectoryStore &store, const QString &ownerId);
 
 // Whether saving card would change the stored card with its number: another indoor phone or
@@ -61,6 +52,7 @@ TCardItem cardItemOf(const CardRow &card);
 Result<QList<TCardItem>> cardJobsBelow(const DirectoryStore &store, const QString &nodeId);
 
 // The indoor phones whose cards a text typed into Find names. Digits up to a room number's
-// length are a whole card number (one look-up); more digits, a part of one; anything else
-// names no card.
+// length are a whole card number (one look-up); more digits, a part of one; a card number in
+// another written form (05397FB1, 0x5397fb1, 123,45678) is that card; anything else names no
+// card.
 Result<QSet<QString>> cardOwnersFound(const DirectoryStore &store, const QString &typed);

@@ -32,6 +32,10 @@ inline const QString Import = QStringLiteral("import");
 inline const QString Matrix = QStringLiteral("matrix");
 inline const QString ReadBack = QStringLiteral("read");
 inline const QString Restore = QStringLiteral("restore");
+// A card deleted, a card moved to another indoor phone, a sheet of cards imported.
+inline const QString CardDelete = QStringLiteral("carddelete");
+inline const QString CardMove = QStringLiteral("cardmove");
+inline const QString CardImport = QStringLiteral("cardimport");
 } // namespace Command
 
 struct AutoBackup

@@ -70,7 +70,7 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     m_directory = new DirectoryController(m_store, *this, this);
     m_transfer = new TransferController(m_store, line, *this, this);
     m_exchange = new ExchangeController(m_store, m_folder, *this, this);
-    m_cards = new CardsController(m_store, line, context.cardLogin, this);
+    m_cards = new CardsController(m_store, line, context.cardLogin, *this, this);
 
     setObjectName(QStringLiteral("frm_main"));
     setWindowTitle(QStringLiteral("Tools"));
@@ -156,6 +156,14 @@ void Tfrm_main::buildMenus()
     verifyItem = menuItem(PopupMenu1, QStringLiteral("verify"), QStringLiteral("Verify"));
     importItem = menuItem(PopupMenu1, QStringLiteral("import"), QStringLiteral("Import"));
     export1 = menuItem(PopupMenu1, QStringLiteral("export1"), QStringLiteral("Export"));
+    cardSheetsMenu = PopupMenu1->addMenu(QStringLiteral("Cards"));
+    cardSheetsMenu->setObjectName(QStringLiteral("CardSheets"));
+    importCards =
+        menuItem(cardSheetsMenu, QStringLiteral("importCards"), QStringLiteral("Import cards..."));
+    replaceCards = menuItem(cardSheetsMenu, QStringLiteral("replaceCards"),
+                            QStringLiteral("Replace cards..."));
+    exportCards =
+        menuItem(cardSheetsMenu, QStringLiteral("exportCards"), QStringLiteral("Export cards..."));
 }
 
 void Tfrm_main::buildToolBar(QWidget *host)
@@ -211,11 +219,10 @@ void Tfrm_main::connectCommands()
     connect(backup2, &QAction::triggered, m_exchange, &ExchangeController::backup2Click);
     connect(recover1, &QAction::triggered, m_exchange, &ExchangeController::recover1Click);
 
-    // Cards changed there show in the block table when the card manager closes.
-    connect(cardmanage1, &QAction::triggered, this, [this] {
-        m_cards->cardmanage1Click();
-        RefreshTreeView(SelectedNode.Id);
-    });
+    connect(cardmanage1, &QAction::triggered, m_cards, &CardsController::cardmanage1Click);
+    connect(importCards, &QAction::triggered, m_cards, &CardsController::importCardsClick);
+    connect(replaceCards, &QAction::triggered, m_cards, &CardsController::replaceCardsClick);
+    connect(exportCards, &QAction::triggered, m_cards, &CardsController::exportCardsClick);
     connectKeys();
 }
 
@@ -468,6 +475,7 @@ void Tfrm_main::setPopupEntries(std::optional<int> kind)
     importItem->setVisible(entries.import);
     export1->setVisible(entries.exportBlock);
     verifyItem->setVisible(entries.verify);
+    cardSheetsMenu->menuAction()->setVisible(entries.cardSheets);
 }
 
 void Tfrm_main::TreeView1ContextPopup(const QPoint &position)

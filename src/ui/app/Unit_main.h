@@ -125,6 +125,8 @@ private:
     QAction *Area = nullptr, *Unit1 = nullptr, *Indoorphone = nullptr, *addbatch = nullptr;
     QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr,
             *export1 = nullptr, *verifyItem = nullptr;
+    QMenu *cardSheetsMenu = nullptr; // a block's cards as a sheet
+    QAction *importCards = nullptr, *replaceCards = nullptr, *exportCards = nullptr;
     QMenu *createMenu = nullptr;
     QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_down = nullptr,
                 *tbtn_read = nullptr, *tbtn_verify = nullptr, *tbtn_Clear = nullptr,

@@ -1,12 +1,14 @@
 #pragma once
 
-// The main window's card command: the card manager, opened on the directory and the line.
+// The main window's card commands: the card manager, opened on the directory and the line, and
+// the card sheets of the block the tree's pop-up menu was opened on.
 
 #include "ui/transfer/TransferLine.h"
 
 #include <QObject>
 
 class DirectoryStore;
+class DirectoryView;
 class QWidget;
 struct CardLoginState;
 
@@ -15,17 +17,24 @@ class CardsController : public QObject
     Q_OBJECT
 
 public:
-    // window: the card manager's parent.
+    // view: the main window, the card manager's parent and the source of the selected node.
     CardsController(DirectoryStore &store, const TransferLine &line, CardLoginState &loginState,
-                    QWidget *window);
+                    DirectoryView &view, QObject *parent = nullptr);
 
 public slots:
     // Shows the card manager modally; it is gone once closed.
     void cardmanage1Click();
+    // The selected block's cards from a sheet: added, or in place of the block's cards.
+    void importCardsClick();
+    void replaceCardsClick();
+    // The selected node's cards to a sheet.
+    void exportCardsClick();
 
 private:
+    void importCards(bool replace);
+
     DirectoryStore &m_store;
     TransferLine m_line;
     CardLoginState &m_loginState;
-    QWidget *m_window;
+    DirectoryView &m_view;
 };

@@ -1,10 +1,14 @@
 #include "ui/cards/Unit_CardManage.h"
 
 #include "core/cards/CardFloors.h"
+#include "core/cards/CardNumber.h"
 #include "core/cards/CardRecords.h"
+#include "core/common/SelectionTexts.h"
 #include "core/link/CardCommands.h"
 #include "core/link/SerialLink.h"
 #include "core/store/DirectoryStore.h"
+#include "core/store/NodeId.h"
+#include "ui/cards/CardSheetCommands.h"
 #include "ui/cards/Unit_Selcardzjbh.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Icons.h"
@@ -18,11 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,6 +37,10 @@ namespace {
 
 const QString EmptyFields = QStringLiteral("Card No. or tenement can't be empty !");
 const QString AlreadyExist = QStringLiteral("already exist");
+// What the card field takes: decimal or hexadecimal digits with their marks, a 26-bit card's
+// facility and number, and blanks around them.
+const QString CardFieldCharacters = QStringLiteral("[0-9A-Fa-fxXhH,:/ ]*");
+constexpr int CardFieldLength = 16;
 
 constexpr int CardNumberRole = Qt::UserRole;
 constexpr int LiftRole = Qt::UserRole + 1;
@@ -88,12 +98,11 @@ private:
     int m_columns = 1;
 };
 
-// The Delete button's picture: a waste bin, drawn like the program's other pictures.
 } // namespace
 
 Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, const TransferLine &line,
                                  CardLoginState &loginState, QWidget *parent)
-    : QDialog(parent), m_store(store), m_line(line), m_loginState(loginState),
+    : QDialog(parent), m_store(store), m_book(store), m_line(line), m_loginState(loginState),
       m_login([&link = line.link](const QByteArray &frame) { return link.write(frame); },
               loginState, line.pacing),
       m_registration(&line.receivers, this, {ReceiverRole::CardReplies, ReceiverRole::CardReports})
@@ -110,7 +119,8 @@ Tfrm_Cardmanage::Tfrm_Cardmanage(DirectoryStore &store, const TransferLine &line
     rightLayout->setSpacing(6);
     rightLayout->addWidget(buildToolBar());
     rightLayout->addWidget(buildCardPane(), 1);
-    // Delete on the card list only: the card number field keeps its own Delete key.
+    // Delete on the card list only: the card number field keeps its own Delete key. The
+    // button asks before anything goes.
     addShortcut(tbtn_delete, QKeySequence(Qt::Key_Delete), ListView1, Qt::WidgetShortcut);
 
     auto *areas = new QHBoxLayout;
@@ -152,7 +162,7 @@ Tfrm_Cardmanage::~Tfrm_Cardmanage()
     // The tree and the lists change their selection as they are taken down, after this window's
     // own parts are gone: their handlers must not run then.
     for (QObject *control : {static_cast<QObject *>(TreeView1), static_cast<QObject *>(ListView1),
-                             static_cast<QObject *>(Edit_card)})
+                             static_cast<QObject *>(Edit_card), static_cast<QObject *>(FindEdit)})
         control->disconnect(this);
 }
 
@@ -162,6 +172,21 @@ QWidget *Tfrm_Cardmanage::buildTreePane()
     built.pane->setFixedWidth(185);
     TreeView1 = built.tree;
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FindEdit = new QLineEdit(built.pane);
+    FindEdit->setObjectName(QStringLiteral("FindEdit"));
+    FindEdit->setPlaceholderText(QStringLiteral("Find room, name, card"));
+    FindEdit->setClearButtonEnabled(true);
+    static_cast<QVBoxLayout *>(built.pane->layout())->insertWidget(1, FindEdit);
+    connect(FindEdit, &QLineEdit::textChanged, this, &Tfrm_Cardmanage::applyFind);
+    addShortcut(
+        this, QKeySequence(Qt::CTRL | Qt::Key_F),
+        [this] {
+            FindEdit->setFocus();
+            FindEdit->selectAll();
+        },
+        Qt::WindowShortcut);
+    addShortcut(
+        FindEdit, QKeySequence(Qt::Key_Escape), [this] { FindEdit->clear(); }, Qt::WidgetShortcut);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_Cardmanage::TreeView1Change);
     return built.pane;
 }
@@ -176,6 +201,19 @@ QWidget *Tfrm_Cardmanage::buildToolBar()
     tbtn_sava = button(QStringLiteral("tbtn_sava"), QStringLiteral("Save"), Icons::save());
     tbtn_delete = button(QStringLiteral("tbtn_delete"), QStringLiteral("Delete"), Icons::remove());
     tbtn_down = button(QStringLiteral("tbtn_down"), QStringLiteral("Down"), Icons::down());
+    tbtn_sheets = button(QStringLiteral("tbtn_sheets"), QStringLiteral("Sheets"),
+                         style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbtn_sheets->setToolTip(QStringLiteral("import or export the cards of a block as a sheet"));
+    auto *sheets = new QMenu(tbtn_sheets);
+    sheets->setObjectName(QStringLiteral("SheetsMenu"));
+    connect(sheets->addAction(QStringLiteral("Import cards...")), &QAction::triggered, this,
+            [this] { importCardsClick(false); });
+    connect(sheets->addAction(QStringLiteral("Replace cards...")), &QAction::triggered, this,
+            [this] { importCardsClick(true); });
+    connect(sheets->addAction(QStringLiteral("Export cards...")), &QAction::triggered, this,
+            &Tfrm_Cardmanage::exportCardsClick);
+    tbtn_sheets->setMenu(sheets);
+    tbtn_sheets->setPopupMode(QToolButton::InstantPopup);
     tbtn_exit = button(QStringLiteral("tbtn_exit"), QStringLiteral("Close"), Icons::exit());
 
     connect(tbtn_edit, &QToolButton::clicked, this, &Tfrm_Cardmanage::tbtn_editClick);
@@ -194,16 +232,21 @@ QWidget *Tfrm_Cardmanage::buildCardPane()
     auto *Label1 = new QLabel(QStringLiteral("Card number"), pane);
     Edit_card = new QLineEdit(pane);
     Edit_card->setObjectName(QStringLiteral("Edit_card"));
-    Edit_card->setMaxLength(CardNumberDigits);
-    // Only digits are typed; backspace and the editing keys work as usual.
+    Edit_card->setMaxLength(CardFieldLength);
+    // Only what a card number's forms need is typed; backspace and the editing keys work as
+    // usual.
     Edit_card->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit_card));
+        new QRegularExpressionValidator(QRegularExpression(CardFieldCharacters), Edit_card));
+    Edit_card->setToolTip(cardNumberFormsHelp());
     Edit_card->setFixedWidth(Edit_card->fontMetrics().horizontalAdvance(u'0') * 14);
     keepReadable(Edit_card);
     Label1->setBuddy(Edit_card);
     Label4 = new QLabel(pane);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setForegroundRole(QPalette::WindowText);
+    Label_forms = new QLabel(pane);
+    Label_forms->setObjectName(QStringLiteral("Label_forms"));
+    Label_forms->setForegroundRole(QPalette::PlaceholderText);
 
     auto *Label2 = new QLabel(QStringLiteral("Indoor phone"), pane);
     Edit_ownername = new QLineEdit(pane);
@@ -232,8 +275,9 @@ QWidget *Tfrm_Cardmanage::buildCardPane()
     fields->addWidget(Label1, 0, 0);
     fields->addWidget(Edit_card, 0, 1);
     fields->addWidget(Label4, 0, 2);
-    fields->addWidget(Label2, 1, 0);
-    fields->addWidget(Edit_ownername, 1, 1, 1, 2);
+    fields->addWidget(Label_forms, 1, 1, 1, 2);
+    fields->addWidget(Label2, 2, 0);
+    fields->addWidget(Edit_ownername, 2, 1, 1, 2);
     fields->setColumnStretch(2, 1);
 
     auto *floorCaption = new QHBoxLayout;
@@ -312,9 +356,12 @@ void Tfrm_Cardmanage::TreeView1Change(QTreeWidgetItem *node)
         BuildFloorList();
         FloorListItem = CurrentItem;
     }
-    const bool indoorPhone = node->parent() && node->parent()->parent();
-    Edit_ownername->setText(
-        indoorPhone ? node->parent()->text(0) + QStringLiteral("->") + node->text(0) : QString());
+    // The kind as stored, not as deep as the item happens to sit.
+    const Result<int> kind = m_book.kindOf(CurrentItem.Id);
+    if (!kind)
+        statusPanel1->setText(kind.error());
+    const bool indoorPhone = kind && *kind == NodeKind::IndoorPhone;
+    Edit_ownername->setText(indoorPhone ? m_book.ownerName(CurrentItem.Id) : QString());
     loadCardList(CurrentItem.Id);
 }
 
@@ -414,8 +461,37 @@ void Tfrm_Cardmanage::checknoneClick()
 void Tfrm_Cardmanage::Edit_cardChange(const QString &text)
 {
     Label4->clear();
-    if (CardExists(m_store, cardNumberText(text)))
-        showLabel4(AlreadyExist, Red);
+    Label_forms->clear();
+    if (text.trimmed().isEmpty())
+        return;
+    const Result<quint32> value = readCardNumber(text);
+    if (!value) {
+        Label_forms->setText(QStringLiteral("not a card number"));
+        return;
+    }
+    const QString number = cardNumberDigits(*value);
+    Label_forms->setText(text.trimmed() == number
+                             ? otherCardForms(*value)
+                             : number + QStringLiteral(" \u00B7 ") + otherCardForms(*value));
+    const auto stored = m_store.cardByNumber(number);
+    if (!stored) {
+        // Not knowing is not "not stored": Save will refuse the same way.
+        showLabel4(QStringLiteral("cannot be read"), Red);
+        statusPanel1->setText(stored.error());
+        return;
+    }
+    if (!stored->has_value())
+        return;
+    const CardRow &card = **stored;
+    const auto floors = floorsTextOfLift(card.lift);
+    const QString where = m_book.ownerName(card.owner) + QStringLiteral(", floors ") +
+                          (floors ? *floors : liftInWords(card.lift));
+    // The selected phone's own card is shown as it is stored; another phone's is a warning
+    // that saving moves it.
+    if (card.owner.compare(CurrentItem.Id, Qt::CaseInsensitive) == 0)
+        showLabel4(QStringLiteral("stored for ") + where, palette().color(QPalette::WindowText));
+    else
+        showLabel4(AlreadyExist + QStringLiteral(": ") + where, Red);
 }
 
 void Tfrm_Cardmanage::ListView1SelectItem()
@@ -444,26 +520,27 @@ bool Tfrm_Cardmanage::saveEditedCard()
         prompt().message(this, EmptyFields);
         return false;
     }
-    const QString number = cardNumberText(Edit_card->text());
-    Edit_card->setText(number);
-    // A card that no door station can hold is not kept either.
-    if (Status fits = checkCardNumber(number); !fits) {
-        prompt().message(this, fits.error());
+    // A number in any written form; one that no door station can hold is not kept either.
+    const Result<QString> typed = cardNumberOf(Edit_card->text());
+    if (!typed) {
+        prompt().message(this, typed.error());
         return false;
     }
-    const CardRow card{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
-    const auto stored = m_store.cardByNumber(number);
-    if (!stored) {
-        prompt().errorReport(this, stored.error());
+    const QString number = *typed;
+    Edit_card->setText(number);
+    const auto change =
+        m_book.check(number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks()));
+    if (!change) {
+        prompt().errorReport(this, change.error());
         return false;
     }
     // A resident's card is moved or given other floors only when the user says so.
-    if (changesStoredCard(*stored, card) &&
-        !prompt().question(this, cardChangeQuestion(m_store, **stored, card))) {
+    if (change->changesStored() &&
+        !prompt().question(this, cardChangeQuestion(m_store, *change->stored, change->card))) {
         statusPanel1->setText(number + QStringLiteral(" is kept as stored."));
         return false;
     }
-    const auto saved = saveCard(m_store, card);
+    const auto saved = m_book.save(*change);
     if (saved) {
         statusPanel1->setText(number + QStringLiteral(" Login succeed !"));
         m_loginState.LastSavedCard = number;
@@ -488,7 +565,10 @@ void Tfrm_Cardmanage::tbtn_deleteClick()
         return;
     QListWidgetItem *item = selected.first();
     const QString number = item->data(CardNumberRole).toString();
-    if (Status deleted = m_store.deleteCard(number); !deleted) {
+    if (!prompt().question(this, QStringLiteral("Delete the card %1 of %2?")
+                                     .arg(number, m_book.ownerName(CurrentItem.Id))))
+        return;
+    if (const auto deleted = m_book.remove(number); !deleted) {
         prompt().errorReport(this, deleted.error());
         return;
     }
@@ -516,11 +596,12 @@ void Tfrm_Cardmanage::registerEditedCard()
         prompt().message(this, EmptyFields);
         return;
     }
-    const QString number = cardNumberText(Edit_card->text());
-    if (Status fits = checkCardNumber(number); !fits) {
-        prompt().message(this, fits.error());
+    const Result<QString> typed = cardNumberOf(Edit_card->text());
+    if (!typed) {
+        prompt().message(this, typed.error());
         return;
     }
+    const QString number = *typed;
     const auto stored = m_store.cardByNumber(number);
     if (!stored) {
         prompt().errorReport(this, stored.error());
@@ -528,6 +609,8 @@ void Tfrm_Cardmanage::registerEditedCard()
     }
     const CardRow shown{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
     const CardRow card = stored->has_value() ? **stored : shown;
+    if (!stored->has_value())
+        Edit_card->setText(number);
     const auto prepared = m_login.prepare(card);
     if (!prepared) {
         prompt().message(
@@ -578,6 +661,47 @@ void Tfrm_Cardmanage::transferCards()
 void Tfrm_Cardmanage::tbtn_exitClick()
 {
     close();
+}
+
+void Tfrm_Cardmanage::applyFind()
+{
+    const QString text = FindEdit->text().trimmed();
+    // A card number in any of its forms finds its indoor phone.
+    const auto cardOwners = cardOwnersFound(m_store, text);
+    if (!cardOwners)
+        statusPanel1->setText(cardOwners.error());
+    filterDirectoryTree(TreeView1, text, cardOwners ? *cardOwners : QSet<QString>());
+    if (QTreeWidgetItem *current = TreeView1->currentItem(); current && !current->isHidden())
+        TreeView1->scrollToItem(current);
+}
+
+void Tfrm_Cardmanage::importCardsClick(bool replace)
+{
+    const Result<int> kind = m_book.kindOf(CurrentItem.Id);
+    if (CurrentItem.Id.isEmpty() || !kind || *kind == NodeKind::Community) {
+        prompt().message(this, SelectionText::SelectBlock);
+        return;
+    }
+    // A phone stands for its block: the sheet holds the block's rooms.
+    const QString blockId = NodeId::blockOf(CurrentItem.Id);
+    const QString said = CardSheetCommands::importInto(this, m_store, blockId, replace);
+    if (said.isEmpty())
+        return;
+    statusPanel1->setText(said);
+    loadCardList(CurrentItem.Id);
+    Edit_cardChange(Edit_card->text());
+}
+
+void Tfrm_Cardmanage::exportCardsClick()
+{
+    if (CurrentItem.Id.isEmpty() || !TreeView1->currentItem()) {
+        prompt().message(this, SelectionText::SelectBlock);
+        return;
+    }
+    const QString said = CardSheetCommands::exportOf(this, m_store, CurrentItem.Id,
+                                                     TreeView1->currentItem()->text(0));
+    if (!said.isEmpty())
+        statusPanel1->setText(said);
 }
 
 void Tfrm_Cardmanage::receivePayload(quint32 code, const QByteArray &payload)

@@ -4,6 +4,7 @@
 // card reader of a door station, and the registration of cards in a door station (one card in
 // edit mode, every card below a node in view mode).
 
+#include "core/cards/CardBook.h"
 #include "core/cards/CardLogin.h"
 #include "core/link/Routing.h"
 #include "ui/directory/TreeNodes.h"
@@ -55,8 +56,11 @@ public:
     QTreeWidget *TreeView1 = nullptr;
     QToolButton *tbtn_edit = nullptr, *tbtn_sava = nullptr, *tbtn_delete = nullptr,
                 *tbtn_down = nullptr, *tbtn_exit = nullptr;
+    QLineEdit *FindEdit = nullptr;      // filters the tree by room, host name or card number
+    QToolButton *tbtn_sheets = nullptr; // card sheets: import, replace, export
     QLineEdit *Edit_card = nullptr;
-    QLabel *Label4 = nullptr; // beside the card field: "already exist", registration outcome
+    QLabel *Label4 = nullptr;      // beside the card field: the stored card, registration outcome
+    QLabel *Label_forms = nullptr; // below the card field: the card's other written forms
     QLineEdit *Edit_ownername = nullptr;
     QPushButton *checkall = nullptr;  // Sel-All
     QPushButton *checknone = nullptr; // Anti-Sel
@@ -77,6 +81,9 @@ public slots:
     void tbtn_deleteClick();
     void tbtn_downClick();
     void tbtn_exitClick();
+    void importCardsClick(bool replace);
+    void exportCardsClick();
+    void applyFind();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -99,6 +106,7 @@ private:
     void transferCards();
 
     DirectoryStore &m_store;
+    CardBook m_book;
     TransferLine m_line;
     CardLoginState &m_loginState;
     CardLogin m_login;

@@ -281,7 +281,7 @@ PopupEntries popupEntriesFor(std::optional<int> kind)
     case NodeKind::Community:
         return {true, true, true, false, false, true, true, true, false, false, false};
     case NodeKind::Block:
-        return {true, false, false, true, true, true, true, true, true, true, true};
+        return {true, false, false, true, true, true, true, true, true, true, true, true};
     case NodeKind::IndoorPhone:
         return {false, false, false, false, false, true, true, true, false, false, false};
     default:

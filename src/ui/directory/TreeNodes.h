@@ -77,6 +77,7 @@ struct PopupEntries
     bool create = false, community = false, block = false, singleInput = false, matrixInput = false;
     bool edit = false, remove = false, down = false, import = false, exportBlock = false;
     bool verify = false;
+    bool cardSheets = false; // the block's cards imported from or exported to a sheet
 
     bool operator==(const PopupEntries &) const = default;
 };
