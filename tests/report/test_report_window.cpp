@@ -2,6 +2,7 @@
 // node, and Save report… after a verify (the transfer window) and after Verify all (the door
 // stations window), each against the door-station simulator, the PDF read back with pdftotext.
 
+#include "DemoSite.h"
 #include "DirectoryFixture.h"
 #include "DoorStationSimulator.h"
 #include "MainWindowParts.h"
@@ -9,6 +10,8 @@
 #include "PdfText.h"
 #include "ScriptedPrompt.h"
 
+#include "core/report/HandoverReport.h"
+#include "core/report/ReportPdf.h"
 #include "ui/app/AppContext.h"
 #include "ui/report/ReportSaving.h"
 #include "ui/transfer/Unit_down.h"
@@ -188,6 +191,47 @@ private slots:
             QRegularExpression("00010001\\s+Block A.*differs \\(3\\)").match(summary).hasMatch());
         QVERIFY(
             QRegularExpression("00010002\\s+Block B\\s+0\\s+0\\s+none").match(summary).hasMatch());
+    }
+
+    // The pictures for the README and the manual, INTERCOM_SCREENSHOTS=DIR: the first two pages
+    // of the demo site's report after Verify all (Block B's door station differs in two rooms,
+    // Block C's is empty).
+    void examplePages()
+    {
+        const QString target = qEnvironmentVariable("INTERCOM_SCREENSHOTS");
+        if (target.isEmpty())
+            QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
+        const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+        QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm is missing: scripts/setup installs poppler-utils");
+        cleanup();
+        ScriptedPrompt prompt;
+        QTemporaryDir demo;
+        sim = std::make_unique<DoorStationSimulator>();
+        QVERIFY(sim->open().ok());
+        sim->setAcknowledge(true);
+        QVERIFY(DemoSite::build(demo.path(), *sim).ok());
+        context = std::make_unique<AppContext>(demo.path(), TransferPacing(Scale));
+        QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
+        main = std::make_unique<Tfrm_main>(*context);
+        main->FormCreate();
+        const TransferLine line{context->link, context->receivers, TransferPacing(Scale), {}, {}};
+        {
+            Tfrm_stations window(store(), line);
+            window.show();
+            window.btn_verifyAll->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), Timeout);
+            QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.shown.join(u'\n')));
+            QCOMPARE(window.Label_status->text(),
+                     "3 blocks: 1 in step, 2 differ, 0 failed, 0 without a door station");
+        }
+        const auto report = HandoverReport::collect(store(), "0001", {});
+        QVERIFY(report.ok());
+        const QString file = demo.filePath("report.pdf");
+        QVERIFY(ReportPdf::write(*report, file).ok());
+        QDir().mkpath(target);
+        QCOMPARE(QProcess::execute(pdftoppm, {"-r", "80", "-png", "-f", "1", "-l", "2", file,
+                                              QDir(target).filePath("report-page")}),
+                 0);
     }
 };
 

@@ -139,7 +139,7 @@ public:
         const Style label{font(9, true), Muted};
         const Style value = bodyStyle();
         const qreal pairWidth = m_body.width() / pairsPerRow;
-        const qreal labelWidth = pairWidth * 0.42;
+        const qreal labelWidth = pairWidth * 0.5;
         const qreal padding = pixels(CellPaddingMm);
         for (qsizetype first = 0; first < pairs.size(); first += pairsPerRow) {
             QList<QStringList> labels, values;
@@ -416,12 +416,12 @@ void titlePage(Flow &flow, const Report &report)
                             block.outcomeText()};
     }
     flow.table({{QStringLiteral("Block"), 11},
-                {QStringLiteral("Name"), 19},
+                {QStringLiteral("Name"), 15},
                 {QStringLiteral("Phones"), 9},
                 {QStringLiteral("Cards"), 8},
                 {QStringLiteral("Door station"), 16},
-                {QStringLiteral("Last check"), 18},
-                {QStringLiteral("Outcome"), 19}},
+                {QStringLiteral("Last check"), 23},
+                {QStringLiteral("Outcome"), 18}},
                rows);
 }
 
