@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace ReportPdf {
 
@@ -83,10 +85,10 @@ enum class Look
 class Flow
 {
 public:
-    Flow(QPaintDevice *device, QPainter *painter, const Report &report, int pages)
-        : m_device(device), m_painter(painter), m_report(report), m_pages(pages)
+    Flow(QPdfWriter &writer, QPainter *painter, const Report &report, int pages)
+        : m_writer(writer), m_painter(painter), m_report(report), m_pages(pages)
     {
-        const QRectF page(0, 0, device->width(), device->height());
+        const QRectF page(0, 0, writer.width(), writer.height());
         m_body = QRectF(page.left(), page.top() + pixels(HeaderMm), page.width(),
                         page.height() - pixels(HeaderMm) - pixels(FooterMm));
         m_header = QRectF(page.left(), page.top(), page.width(), pixels(HeaderMm));
@@ -109,7 +111,7 @@ public:
     {
         space(above);
         const QStringList lines = wrap(text, style.font, m_body.width());
-        const qreal lineHeight = QFontMetricsF(style.font, m_device).lineSpacing();
+        const qreal lineHeight = QFontMetricsF(style.font, &m_writer).lineSpacing();
         for (const QString &line : lines) {
             ensure(lineHeight);
             if (m_painter) {
@@ -127,7 +129,7 @@ public:
     void heading(const QString &text)
     {
         const Style style{font(12, true), Accent};
-        const qreal height = QFontMetricsF(style.font, m_device).lineSpacing();
+        const qreal height = QFontMetricsF(style.font, &m_writer).lineSpacing();
         space(12);
         ensure(height + pointsToPixels(4) + 3 * lineHeight(bodyStyle().font));
         paragraph(text, style, 0, 4);
@@ -210,7 +212,7 @@ private:
         qreal height = 0;
     };
 
-    qreal lineHeight(const QFont &of) const { return QFontMetricsF(of, m_device).lineSpacing(); }
+    qreal lineHeight(const QFont &of) const { return QFontMetricsF(of, &m_writer).lineSpacing(); }
 
     Row layoutRow(const QStringList &cells, const QFont &of, const QList<qreal> &widths) const
     {
@@ -266,14 +268,14 @@ private:
     // a word only when one word is wider than the line.
     QStringList wrap(const QString &text, const QFont &of, qreal width) const
     {
-        const QFontMetricsF metrics(of, m_device);
+        const QFontMetricsF metrics(of, &m_writer);
         QStringList lines;
         for (const QString &paragraph : text.split(u'\n')) {
             if (metrics.horizontalAdvance(paragraph) <= width) {
                 lines << paragraph;
                 continue;
             }
-            QTextLayout layout(paragraph, of, m_device);
+            QTextLayout layout(paragraph, of, &m_writer);
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
@@ -297,7 +299,7 @@ private:
     void newPage()
     {
         if (m_page > 0 && m_painter)
-            static_cast<QPdfWriter *>(m_device)->newPage();
+            m_writer.newPage();
         ++m_page;
         m_y = m_body.top();
         if (!m_painter)
@@ -344,8 +346,8 @@ public:
     }
 
 private:
-    QPaintDevice *m_device;
-    QPainter *m_painter;
+    QPdfWriter &m_writer;
+    QPainter *m_painter; // none while the pages are counted
     const Report &m_report;
     int m_pages;
     int m_page = 0;
@@ -524,13 +526,13 @@ Status write(const Report &report, const QString &file)
     writer.setTitle(report.title + QStringLiteral(" \u2014 handover report"));
     writer.setCreator(QStringLiteral("Intercom Tools"));
 
-    Flow counting(&writer, nullptr, report, 0);
+    Flow counting(writer, nullptr, report, 0);
     writeAll(counting, report);
 
     QPainter painter;
     if (!painter.begin(&writer))
         return Error{QStringLiteral("Cannot write %1.").arg(shown)};
-    Flow drawing(&writer, &painter, report, counting.pages());
+    Flow drawing(writer, &painter, report, counting.pages());
     writeAll(drawing, report);
     if (!painter.end())
         return Error{QStringLiteral("Cannot write %1.").arg(shown)};
