@@ -154,35 +154,33 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("blocks");
         QTest::addColumn<QStringList>("communities");
-        QTest::addColumn<int>("phones");
-        QTest::addColumn<int>("cards");
-        const int cardsOfA = int(FloorsCases.size()) + 1;
-        QTest::newRow("community")
-            << "0001"
-            << "Green Park" << QStringList{BlockA, BlockB} << QStringList{"0001"} << 3 << cardsOfA;
-        QTest::newRow("empty block")
-            << BlockB << "Block B" << QStringList{BlockB} << QStringList{"0001"} << 0 << 0;
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("community") << "0001"
+                                   << "Green Park" << QStringList{BlockA, BlockB}
+                                   << QStringList{"0001"} << "2 blocks, 3 indoor phones, 9 cards";
+        QTest::newRow("empty block") << BlockB << "Block B" << QStringList{BlockB}
+                                     << QStringList{"0001"} << "1 block, 0 indoor phones, 0 cards";
         QTest::newRow("indoor phone stands for its block")
             << "000100010102"
-            << "Block A" << QStringList{BlockA} << QStringList{"0001"} << 3 << cardsOfA;
-        QTest::newRow("whole directory") << ""
-                                         << "All communities" << QStringList{BlockA, BlockB, BlockC}
-                                         << QStringList{"0001", "0002"} << 4 << cardsOfA;
+            << "Block A" << QStringList{BlockA} << QStringList{"0001"}
+            << "1 block, 3 indoor phones, 9 cards";
+        QTest::newRow("whole directory")
+            << ""
+            << "All communities" << QStringList{BlockA, BlockB, BlockC}
+            << QStringList{"0001", "0002"} << "3 blocks, 4 indoor phones, 9 cards";
     }
     void collectsTheBlocksOfTheNode()
     {
         QFETCH(QString, nodeId);
-        const Report report = collected(nodeId);
         QFETCH(QString, title);
-        QCOMPARE(report.title, title);
         QFETCH(QStringList, blocks);
-        QCOMPARE(ids(report.blocks), blocks);
         QFETCH(QStringList, communities);
+        QFETCH(QString, totals);
+        const Report report = collected(nodeId);
+        QCOMPARE(report.title, title);
+        QCOMPARE(ids(report.blocks), blocks);
         QCOMPARE(ids(report.communities), communities);
-        QFETCH(int, phones);
-        QCOMPARE(report.phoneCount(), phones);
-        QFETCH(int, cards);
-        QCOMPARE(report.cardCount(), cards);
+        QCOMPARE(report.totalsText(), totals);
         for (const Block &block : report.blocks)
             QCOMPARE(block.communityName,
                      block.row.Id.startsWith("0001") ? "Green Park" : "River Side");

@@ -112,9 +112,11 @@ private slots:
         runCommand(main.get(), "report1");
 
         const QString file = home.filePath(typed.endsWith(".pdf") ? typed : typed + ".pdf");
+        const QString totals = blocks.size() == 1 ? "1 block, 3 indoor phones, 0 cards"
+                                                  : "2 blocks, 3 indoor phones, 0 cards";
         QCOMPARE(prompt.shown,
                  (QStringList{saveAs(title), "question: " + ReportText::PasswordsQuestion,
-                              "message: " + ReportText::written(file, int(blocks.size()), 3, 0)}));
+                              "message: " + ReportText::written(file, totals)}));
         const QString text = pdfPages(file).join(u'\n');
         QVERIFY(text.contains(title));
         for (const QString &block : blocks)
@@ -158,7 +160,8 @@ private slots:
         });
         runCommand(main.get(), "tbtn_verify");
         QVERIFY(!offeredBefore);
-        QCOMPARE(prompt.shown.last(), "message: " + ReportText::written(file, 1, 3, 0));
+        QCOMPARE(prompt.shown.last(),
+                 "message: " + ReportText::written(file, "1 block, 3 indoor phones, 0 cards"));
         const QStringList pages = pdfPages(file);
         QVERIFY(pages.value(0).contains("differs (3)"));
         QVERIFY(pages.value(1).contains("Differences found by the last check"));
@@ -185,7 +188,8 @@ private slots:
         prompt.answers << false;
         window.btn_report->click();
         QCOMPARE(prompt.shown.first(), saveAs("Green Park"));
-        QCOMPARE(prompt.shown.last(), "message: " + ReportText::written(file, 2, 3, 0));
+        QCOMPARE(prompt.shown.last(),
+                 "message: " + ReportText::written(file, "2 blocks, 3 indoor phones, 0 cards"));
         const QString summary = pdfPages(file).value(0);
         QVERIFY(
             QRegularExpression("00010001\\s+Block A.*differs \\(3\\)").match(summary).hasMatch());

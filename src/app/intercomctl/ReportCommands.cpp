@@ -52,13 +52,8 @@ int reportCommand(CtlContext &context)
         return failWith(context, report.error(), ExitCode::Failure);
     if (Status written = ReportPdf::write(*report, file); !written)
         return failWith(context, written.error(), ExitCode::Failure);
-    context.out << QStringLiteral("%1: %2 blocks, %3 indoor phones, %4 cards%5")
-                       .arg(QDir::toNativeSeparators(file))
-                       .arg(report->blocks.size())
-                       .arg(report->phoneCount())
-                       .arg(report->cardCount())
-                       .arg(options.withPasswords ? QStringLiteral(", with passwords") : QString())
-                << Qt::endl;
+    context.out << QDir::toNativeSeparators(file) << ": " << report->totalsText()
+                << (options.withPasswords ? ", with passwords" : "") << Qt::endl;
     return ExitCode::Success;
 }
 

@@ -232,6 +232,16 @@ int Report::cardCount() const
     return count;
 }
 
+QString Report::totalsText() const
+{
+    auto counted = [](qsizetype n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1StringView(n == 1 ? one : many));
+    };
+    return counted(blocks.size(), "block", "blocks") + QStringLiteral(", ") +
+           counted(phoneCount(), "indoor phone", "indoor phones") + QStringLiteral(", ") +
+           counted(cardCount(), "card", "cards");
+}
+
 Result<Report> collect(const DirectoryStore &store, const QString &nodeId, const Options &options)
 {
     Report report = emptyReport(options);

@@ -73,6 +73,8 @@ struct Report
 
     int phoneCount() const;
     int cardCount() const;
+    // "3 blocks, 26 indoor phones, 1 card"
+    QString totalsText() const;
 };
 
 struct Options

@@ -15,13 +15,9 @@
 
 namespace ReportText {
 
-QString written(const QString &file, int blocks, int phones, int cards)
+QString written(const QString &file, const QString &totals)
 {
-    return QStringLiteral("Report written to %1: %2 blocks, %3 indoor phones, %4 cards.")
-        .arg(QDir::toNativeSeparators(file))
-        .arg(blocks)
-        .arg(phones)
-        .arg(cards);
+    return QStringLiteral("Report written to %1: %2.").arg(QDir::toNativeSeparators(file), totals);
 }
 
 } // namespace ReportText
@@ -69,8 +65,7 @@ void save(QWidget *parent, const Collect &collect)
         prompt().errorReport(parent, done.error());
         return;
     }
-    prompt().message(parent, ReportText::written(file, int(report->blocks.size()),
-                                                 report->phoneCount(), report->cardCount()));
+    prompt().message(parent, ReportText::written(file, report->totalsText()));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ inline const QString PasswordsQuestion = QStringLiteral(
     "Put the indoor phones' passwords in the report?\n"
     "A handover report is read by people who must not learn them: Cancel leaves them out.");
 // "Report written to FILE: 3 blocks, 120 indoor phones, 12 cards."
-QString written(const QString &file, int blocks, int phones, int cards);
+QString written(const QString &file, const QString &totals);
 } // namespace ReportText
 
 namespace ReportSaving {
