@@ -16,9 +16,12 @@ struct CtlRun
     QStringList lines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
 };
 
-inline CtlRun runIntercomctl(const QStringList &args, int timeoutMs = 30000)
+inline CtlRun
+runIntercomctl(const QStringList &args, int timeoutMs = 30000,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(INTERCOMCTL_PATH));
     process.setArguments(args);
     QSignalSpy finished(&process, &QProcess::finished);

@@ -39,9 +39,18 @@ struct CtlContext
 
 struct CtlCommand
 {
+    // Whether the command draws pages (a PDF): it then runs with Qt's GUI support, on the
+    // offscreen platform unless QT_QPA_PLATFORM says otherwise, so that it needs no display.
+    enum class Pages
+    {
+        None,
+        Drawn,
+    };
+
     QString name;
     QString synopsis; // one line for --help
     std::function<int(CtlContext &)> run;
+    Pages pages = Pages::None;
 };
 
 // Prints "intercomctl: message" on standard error and returns the bad-arguments status.
@@ -76,3 +85,4 @@ QList<CtlCommand> transferCommands();
 QList<CtlCommand> exchangeCommands();
 QList<CtlCommand> cardCommands();
 QList<CtlCommand> siteCommands();
+QList<CtlCommand> reportCommands();

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -22,6 +24,7 @@ QList<CtlCommand> allCommands()
     commands += exchangeCommands();
     commands += cardCommands();
     commands += siteCommands();
+    commands += reportCommands();
     return commands;
 }
 
@@ -92,11 +95,41 @@ bool parseGlobalOptions(QStringList &args, GlobalOptions &options, QString &prob
     return true;
 }
 
+// The command named by the arguments, if any, before the application exists: a command that
+// draws pages needs the GUI application.
+std::optional<CtlCommand> commandOf(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    GlobalOptions options;
+    QString problem;
+    if (!parseGlobalOptions(args, options, problem) || args.isEmpty())
+        return std::nullopt;
+    for (const CtlCommand &command : allCommands()) {
+        if (command.name == args.first())
+            return command;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    const auto command = commandOf(argc, argv);
+    if (!command || command->pages == CtlCommand::Pages::None)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // Pages are drawn off screen: over ssh, on a server or in a script there is no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("intercomctl"));
     QTextStream out(stdout);
     QTextStream err(stderr);

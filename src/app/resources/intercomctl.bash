@@ -7,7 +7,7 @@ _intercomctl()
     local global="--home --port --log --pace --pacing-scale --version --help"
     local commands="frame decode tree add-community add-block add-phone edit delete matrix check
         download read clear verify import export backup restore backups cards list-cards add-card
-        edit-card delete-card import-cards export-cards station stations scan sync"
+        edit-card delete-card import-cards export-cards station stations scan sync report"
 
     case $prev in
         --home) _filedir -d; return ;;
@@ -15,7 +15,8 @@ _intercomctl()
         --log) _filedir; return ;;
         --pace) COMPREPLY=($(compgen -W "standard fast" -- "$cur")); return ;;
         --pacing-scale|--station|--gate|--number|--name|--up|--down|--hostname|--distributor|\
-        --password|--ring|--floor|--room|--rooms|--per-floor|--port-to|--auto|--floors|--owner) return ;;
+        --password|--ring|--floor|--room|--rooms|--per-floor|--port-to|--auto|--floors|--owner|\
+        --title) return ;;
     esac
 
     # The command is the first word that is neither an option nor an option's value.
@@ -53,6 +54,7 @@ _intercomctl()
         station) options="--station --gate --none" ;;
         scan) options="--stations --gates" ;;
         sync) options="--dry-run --pace" ;;
+        report) options="--title --with-passwords" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

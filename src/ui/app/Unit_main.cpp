@@ -18,6 +18,7 @@
 #include "ui/directory/TreeNodes.h"
 #include "ui/exchange/ExchangeController.h"
 #include "ui/link/Unit_login.h"
+#include "ui/report/ReportSaving.h"
 #include "ui/transfer/TransferController.h"
 
 #include <QCloseEvent>
@@ -130,6 +131,7 @@ void Tfrm_main::buildMenus()
     SetCOM1 = menuItem(system, QStringLiteral("SetCOM1"), QStringLiteral("Set COM"));
     doorstations1 =
         menuItem(system, QStringLiteral("doorstations1"), QStringLiteral("Door stations"));
+    report1 = menuItem(system, QStringLiteral("report1"), QStringLiteral("Report\u2026"));
     QMenu *cardMenu = menuBar()->addMenu(QStringLiteral("&Card"));
     cardmanage1 = menuItem(cardMenu, QStringLiteral("cardmanage1"), QStringLiteral("Card Manage"));
     QMenu *backupMenu = menuBar()->addMenu(QStringLiteral("&Backup"));
@@ -192,6 +194,7 @@ void Tfrm_main::buildToolBar(QWidget *host)
 void Tfrm_main::connectCommands()
 {
     connect(SetCOM1, &QAction::triggered, this, &Tfrm_main::SetCOM1Click);
+    connect(report1, &QAction::triggered, this, &Tfrm_main::report1Click);
     connect(help2, &QAction::triggered, this, &Tfrm_main::help2Click);
     connect(about1, &QAction::triggered, this, &Tfrm_main::about1Click);
     connect(exit2, &QAction::triggered, this, &Tfrm_main::Exit1Click);
@@ -533,6 +536,12 @@ void Tfrm_main::SetCOM1Click()
 {
     if (frm_login)
         frm_login->exec();
+}
+
+void Tfrm_main::report1Click()
+{
+    const bool selected = TreeView1->currentItem() != nullptr;
+    ReportSaving::saveNodeReport(this, m_store, selected ? SelectedNode.Id : QString());
 }
 
 void Tfrm_main::about1Click()

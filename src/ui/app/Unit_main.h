@@ -64,6 +64,8 @@ public slots:
     void showBlockPhones();
 
     void SetCOM1Click();
+    // The handover report of the selected node (of the whole directory when none is), as a PDF.
+    void report1Click();
     void help2Click();
     void about1Click();
     void Exit1Click();
@@ -119,8 +121,8 @@ private:
     QLabel *statusPanel1 = nullptr; // progress texts of long commands
 
     // Menu items and tool buttons, by their item names.
-    QAction *SetCOM1 = nullptr, *doorstations1 = nullptr, *cardmanage1 = nullptr,
-            *backup2 = nullptr, *recover1 = nullptr;
+    QAction *SetCOM1 = nullptr, *doorstations1 = nullptr, *report1 = nullptr,
+            *cardmanage1 = nullptr, *backup2 = nullptr, *recover1 = nullptr;
     QAction *help2 = nullptr, *about1 = nullptr, *exit2 = nullptr;
     QAction *Area = nullptr, *Unit1 = nullptr, *Indoorphone = nullptr, *addbatch = nullptr;
     QAction *remend = nullptr, *deleteItem = nullptr, *down = nullptr, *importItem = nullptr,

@@ -14,6 +14,7 @@
 #include "core/transfer/Verification.h"
 #include "ui/common/DirectoryView.h"
 #include "ui/common/Prompt.h"
+#include "ui/report/ReportSaving.h"
 #include "ui/transfer/PaceChoice.h"
 #include "ui/transfer/Unit_down.h"
 #include "ui/transfer/Unit_Selzjbh.h"
@@ -280,26 +281,39 @@ void TransferController::tbtn_verifyClick()
             return;
         }
         // How the door station stood is kept with it: the last status says why a run failed.
+        // Kept once per pass, when the window closes or before a report tells of it.
         std::optional<RunEnd> ended;
+        int ends = 0, keptEnds = 0;
         QString lastStatus;
-        connect(&frm_down.engine(), &TransferEngine::runEnded, this,
-                [&ended](RunEnd end) { ended = end; });
+        connect(&frm_down.engine(), &TransferEngine::runEnded, this, [&](RunEnd end) {
+            ended = end;
+            ++ends;
+        });
         connect(&frm_down.engine(), &TransferEngine::statusTextChanged, this,
                 [&lastStatus](const QString &text) { lastStatus = text; });
+        auto keepOutcome = [&] {
+            if (!ended || keptEnds == ends)
+                return;
+            keptEnds = ends;
+            const Status kept = StationChecks::recordVerify(
+                m_store, blockId, *ended, frm_down.presenter().verdicts(), lastStatus);
+            if (!kept)
+                prompt().errorReport(window, kept.error());
+        };
+        frm_down.setReportSaver([&] {
+            keepOutcome();
+            ReportSaving::saveBlocksReport(&frm_down, m_store, {blockId});
+        });
         stopClearRun();
         frm_down.exec();
         downloadAsked = frm_down.downloadAsked();
         const QList<RoomVerdict> verdicts = frm_down.presenter().verdicts();
         withHostInfo = downloadNeedsHostInfo(verdicts);
-        if (ended) {
+        if (ended)
             m_view.showCommandStatus(TransferText::runOutcome(
                 TransferText::VerifyOf, choice->stationCode,
                 StationChecks::verifyEnding(*ended, verdicts, lastStatus)));
-            const Status kept =
-                StationChecks::recordVerify(m_store, blockId, *ended, verdicts, lastStatus);
-            if (!kept)
-                prompt().errorReport(window, kept.error());
-        }
+        keepOutcome();
     }
     // The usual Down of the block, to the door station just verified; host names go along when
     // the door station lacks them.

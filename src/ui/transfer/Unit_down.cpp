@@ -110,6 +110,10 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     btn_download->setToolTip(
         QStringLiteral("Download the block's indoor phones into this door station"));
     btn_download->hide();
+    btn_report = new QPushButton(QStringLiteral("Save report\u2026"), this);
+    btn_report->setObjectName(QStringLiteral("btn_report"));
+    btn_report->setToolTip(QStringLiteral("Write the block's handover report as a PDF"));
+    btn_report->hide();
     btn_stop = new QPushButton(QStringLiteral("Stop"), this);
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setEnabled(false);
@@ -155,6 +159,7 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     buttonRow->addWidget(chk_failedOnly);
     buttonRow->addWidget(chk_differencesOnly);
     buttonRow->addStretch();
+    buttonRow->addWidget(btn_report);
     buttonRow->addWidget(btn_download);
     buttonRow->addWidget(btn_stop);
     buttonRow->addWidget(Button1);
@@ -184,6 +189,7 @@ Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
     connect(btn_stop, &QPushButton::clicked, this, &Tfrm_down::btn_stopClick);
     connect(btn_log, &QPushButton::clicked, this, &Tfrm_down::btn_logClick);
     connect(btn_download, &QPushButton::clicked, this, &Tfrm_down::btn_downloadClick);
+    connect(btn_report, &QPushButton::clicked, this, &Tfrm_down::btn_reportClick);
     connect(Button1, &QPushButton::clicked, this, &Tfrm_down::Button1Click);
     connect(chk_failedOnly, &QCheckBox::toggled, this, &Tfrm_down::filterRows);
     connect(chk_differencesOnly, &QCheckBox::toggled, this, &Tfrm_down::filterVerdicts);
@@ -310,6 +316,7 @@ void Tfrm_down::runEnded(RunEnd end)
 void Tfrm_down::showVerdicts(bool shown)
 {
     btn_download->setVisible(shown);
+    btn_report->setVisible(shown && m_saveReport);
     ListVerdicts->setVisible(shown);
     ListView1->setVisible(!shown);
     chk_differencesOnly->setVisible(shown);
@@ -338,6 +345,12 @@ void Tfrm_down::btn_downloadClick()
 {
     m_downloadAsked = true;
     accept();
+}
+
+void Tfrm_down::btn_reportClick()
+{
+    if (m_saveReport)
+        m_saveReport();
 }
 
 void Tfrm_down::showRow(int row)

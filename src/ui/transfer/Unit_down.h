@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -48,6 +49,8 @@ public:
     QString logFile() const { return m_logFile.fileName(); }
     // After a verify: the user asked to download the block (the window closed for it).
     bool downloadAsked() const { return m_downloadAsked; }
+    // After a verify, Save report… calls save; not offered without one.
+    void setReportSaver(std::function<void()> save) { m_saveReport = std::move(save); }
 
     void receivePayload(quint32 code, const QByteArray &payload) override;
 
@@ -66,6 +69,7 @@ public:
     QTreeWidget *ListView1 = nullptr;
     QTreeWidget *ListVerdicts = nullptr; // a verify's rooms and their verdicts, at its end
     QPushButton *btn_download = nullptr; // after a verify: download the block
+    QPushButton *btn_report = nullptr;   // after a verify: save the block's report
     QPushButton *Button1 = nullptr;      // Close
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr; // messages
@@ -81,6 +85,7 @@ public slots:
     bool btn_stopClick();
     void btn_logClick();
     void btn_downloadClick();
+    void btn_reportClick();
     // Closes the window; while a run goes on, asks to stop it first.
     void Button1Click();
     void reject() override;
@@ -118,4 +123,5 @@ private:
     bool m_downloadAsked = false;
     QElapsedTimer m_elapsed; // since the run first started
     QTimer m_clock;
+    std::function<void()> m_saveReport;
 };

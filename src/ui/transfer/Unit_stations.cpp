@@ -9,6 +9,7 @@
 #include "core/transfer/TransferTexts.h"
 #include "ui/common/Icons.h"
 #include "ui/common/Prompt.h"
+#include "ui/report/ReportSaving.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -167,6 +168,10 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     btn_stop->setEnabled(false);
     btn_close = new QPushButton(QStringLiteral("Close"), this);
     btn_close->setObjectName(QStringLiteral("btn_close"));
+    btn_report = new QPushButton(QStringLiteral("Save report\u2026"), this);
+    btn_report->setObjectName(QStringLiteral("btn_report"));
+    btn_report->setToolTip(QStringLiteral("Write the handover report of these blocks as a PDF"));
+    btn_report->hide();
 
     auto *areas = new QHBoxLayout;
     areas->addWidget(StationTable, 1);
@@ -178,6 +183,7 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     buttons->addWidget(btn_verifyAll);
     buttons->addWidget(btn_sync);
     buttons->addStretch();
+    buttons->addWidget(btn_report);
     buttons->addWidget(btn_stop);
     buttons->addWidget(btn_close);
     auto *layout = new QVBoxLayout(this);
@@ -191,6 +197,7 @@ Tfrm_stations::Tfrm_stations(DirectoryStore &store, const TransferLine &line,
     connect(btn_verifyAll, &QPushButton::clicked, this, &Tfrm_stations::btn_verifyAllClick);
     connect(btn_sync, &QPushButton::clicked, this, &Tfrm_stations::btn_syncClick);
     connect(btn_stop, &QPushButton::clicked, this, &Tfrm_stations::btn_stopClick);
+    connect(btn_report, &QPushButton::clicked, this, &Tfrm_stations::btn_reportClick);
     connect(btn_close, &QPushButton::clicked, this, &Tfrm_stations::btn_closeClick);
     connect(StationTable, &QTableWidget::itemChanged, this, &Tfrm_stations::cellEdited);
     connect(StationTable, &QTableWidget::itemSelectionChanged, this,
@@ -344,6 +351,7 @@ void Tfrm_stations::setRunning(bool running)
     btn_scan->setEnabled(!running);
     btn_verifyAll->setEnabled(!running);
     btn_sync->setEnabled(!running);
+    btn_report->setEnabled(!running);
     EditStations->setEnabled(!running);
     EditGates->setEnabled(!running);
     btn_stop->setEnabled(running);
@@ -558,6 +566,15 @@ void Tfrm_stations::syncFinished()
                                  : QStringLiteral("The sync was stopped: ")) +
                text;
     Label_status->setText(text);
+    btn_report->setVisible(!blocks.isEmpty());
+}
+
+void Tfrm_stations::btn_reportClick()
+{
+    QStringList blockIds;
+    for (const SyncBlock &block : m_sync->blocks())
+        blockIds << block.block.Id;
+    ReportSaving::saveBlocksReport(this, m_store, blockIds);
 }
 
 void Tfrm_stations::showLineError(const QString &text, const QString &reason)

@@ -79,6 +79,7 @@ public:
     QPushButton *btn_verifyAll = nullptr;
     QPushButton *btn_sync = nullptr;
     QPushButton *btn_stop = nullptr;
+    QPushButton *btn_report = nullptr; // after Verify all or Sync: the report of its blocks
     QPushButton *btn_close = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *Label_status = nullptr; // the block being run, then the summary
@@ -89,6 +90,7 @@ public slots:
     void btn_giveClick();
     void btn_verifyAllClick() { startSync(true); }
     void btn_syncClick() { startSync(false); }
+    void btn_reportClick();
     // Stops a scan at once; a sync on the user's word. True when nothing runs any more.
     bool btn_stopClick();
     // Closes the window; while something runs, offers to stop it first.
