@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -1011,6 +1013,24 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(grabbed, Timeout);
+        // Asked to stop: the run is held while the question is open (the real message box,
+        // painted over the window where it would stand).
+        window.engine().hold();
+        {
+            QMessageBox question(QMessageBox::Warning, QStringLiteral("warning"),
+                                 TransferText::StopQuestion, QMessageBox::Ok | QMessageBox::Cancel,
+                                 &window);
+            question.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&question));
+            QPixmap both = window.grab();
+            QPainter painter(&both);
+            const QPixmap box = question.grab();
+            painter.drawPixmap((both.width() - box.width()) / 2, (both.height() - box.height()) / 2,
+                               box);
+            painter.end();
+            QVERIFY(both.save(QDir(target).filePath("transfer-stop-question.png")));
+        }
+        window.engine().release();
         QTRY_VERIFY_WITH_TIMEOUT(window.engine().redownOffered(), Timeout);
         QVERIFY(window.grab().save(QDir(target).filePath("transfer-finished.png")));
         window.close();

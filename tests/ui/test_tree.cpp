@@ -380,6 +380,12 @@ private slots:
             tree()->expandAll();
             QVERIFY(window->grab().save(QDir(target).filePath(name + suffix + ".png")));
         }
+        // Find: the rooms and host names that hold the text, with the way to them.
+        auto *find = mainPart<QLineEdit>(window.get(), "FindEdit");
+        find->setText("ba");
+        window->RefreshTreeView("000100010102");
+        QVERIFY(window->grab().save(QDir(target).filePath("main-find" + suffix + ".png")));
+        find->clear();
     }
 
     void missingDatabaseFolderIsCreated()
