@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -121,6 +122,16 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
     // Pages are drawn off screen: over ssh, on a server or in a script there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Outside a login session (cron, sudo, a container) Qt would warn on standard error that it
+    // makes a runtime folder of its own; the same private folder, made here, keeps a script's
+    // output clean.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir::temp().filePath(
+            QStringLiteral("runtime-") + qEnvironmentVariable("USER", QDir::home().dirName()));
+        if (QDir().mkpath(runtime) &&
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
