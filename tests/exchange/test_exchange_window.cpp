@@ -437,6 +437,27 @@ private slots:
         QCOMPARE(copy.readTree().value(), context->store.readTree().value());
     }
 
+    // The backup's outcome stays in the main window's status bar, naming the file.
+    void backupFromTheMenuSaysWhereItWent()
+    {
+        ScriptedPrompt prompt;
+        const QString target = files.filePath("menu-backups/");
+        whenModalShown([&](QDialog *dialog) {
+            auto *backup = qobject_cast<Tfrm_backup *>(dialog);
+            QVERIFY(backup && backup->BackupMode);
+            backup->Edit1->setText(target);
+            backup->Button2->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!backup->busy(), 10000);
+            backup->reject();
+        });
+        runCommand(window.get(), "backup2");
+        const QStringList made = QDir(target).entryList(QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(mainStatus(window.get()),
+                 "backup success,the file name is " +
+                     QDir::toNativeSeparators(QDir(target).filePath(made[0])));
+    }
+
     void backupWithoutFolderIsRefused()
     {
         ScriptedPrompt prompt;

@@ -151,6 +151,8 @@ void ExchangeController::showBackupWindow(bool backupMode)
         m_view.RefreshTreeView(QString());
         m_view.showCommandStatus(outcome);
     });
+    connect(&frm_backup, &Tfrm_backup::backupTried, this,
+            [this](const QString &outcome) { m_view.showCommandStatus(outcome); });
     frm_backup.exec();
 }
 

@@ -165,6 +165,8 @@ void Tfrm_backup::backup()
         setBusy(false);
         prompt().message(this, copied ? ExchangeText::BackupSuccess.arg(name)
                                       : ExchangeText::BackupFail + u'\n' + copied.error());
+        emit backupTried(copied ? ExchangeText::BackupSuccess.arg(QDir::toNativeSeparators(target))
+                                : ExchangeText::BackupFail + u' ' + copied.error());
     });
 }
 

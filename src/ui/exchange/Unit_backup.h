@@ -45,6 +45,8 @@ public slots:
 signals:
     // A restore was tried: the database may hold another directory now.
     void directoryReplaced(const QString &outcome);
+    // A backup was tried; outcome says where it went or why it failed.
+    void backupTried(const QString &outcome);
 
 protected:
     void showEvent(QShowEvent *event) override;
