@@ -86,10 +86,10 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    SilentPrompt silent;
-    setPrompt(&silent);
     // The port is one that cannot open: the benchmark measures the directory, not the line.
     AppContext context(app.arguments().at(1));
+    SilentPrompt silent;
+    context.prompt.use(&silent);
     Program program(context, {QStringLiteral("/dev/intercom-bench-none"),
                               {QStringLiteral("/dev/intercom-bench-none")}});
     if (!program.start())

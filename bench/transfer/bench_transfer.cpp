@@ -15,6 +15,7 @@
 
 #include "core/link/SerialLink.h"
 #include "core/transfer/TransferEngine.h"
+#include "ui/common/Prompt.h"
 #include "ui/transfer/Unit_down.h"
 
 #include <QApplication>
@@ -152,7 +153,8 @@ bool responsiveness(int count, double scale)
         out << "cannot open the line: " << opened.error() << Qt::endl;
         return false;
     }
-    Tfrm_down window({link, receivers, TransferPacing(scale), {}, {}});
+    PromptSlot prompt;
+    Tfrm_down window({link, receivers, prompt, TransferPacing(scale), {}, {}});
     if (Status set =
             window.engine().setDownload({QStringLiteral("000101"), phones(count), true, true});
         !set) {

@@ -203,7 +203,8 @@ private slots:
         QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
-        const TransferLine line{context->link, context->receivers, context->pacing, {}, {}};
+        const TransferLine line{
+            context->link, context->receivers, context->prompt, context->pacing, {}, {}};
         window = std::make_unique<Tfrm_Cardmanage>(context->store, line, context->cardLogin);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -297,7 +298,7 @@ private slots:
 
         window->Edit_card->setText("5397FB1");
         QCOMPARE(window->Label_forms->text(), QString("not a card number"));
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         window->tbtn_sava->click();
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY(prompt.shown[0].startsWith(
@@ -414,7 +415,7 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(store().cardByNumber("0000000321")->has_value());
 
-        ScriptedPrompt prompt; // the deletion's question: OK
+        ScriptedPrompt prompt(context->prompt); // the deletion's question: OK
         window->ListView1->setCurrentRow(0);
         window->ListView1->setFocus();
         QTRY_VERIFY(window->ListView1->hasFocus());
@@ -487,7 +488,7 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(QString, card);
         QFETCH(QString, message);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         if (!phone.isEmpty())
             select(phone);
         editMode();
@@ -503,7 +504,7 @@ private slots:
     void savingAStoredCardMovesIt()
     {
         saveCard(PhoneA1, "123", {"1"});
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << true;
         select(PhoneB1);
         window->Edit_card->setText("123");
@@ -537,7 +538,7 @@ private slots:
         QCOMPARE(window->Edit_card->text(), QString("5"));
 
         // Delete asks first, naming the card and its phone; Cancel keeps it.
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << true;
         window->ListView1->item(0)->setSelected(true);
         window->tbtn_delete->click();
@@ -564,7 +565,7 @@ private slots:
                     "'the disk is full'); END",
                     "CREATE TRIGGER refuseGone BEFORE DELETE ON Tcard BEGIN SELECT RAISE(ABORT, "
                     "'the disk is full'); END"});
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         window->Edit_card->setText("124");
         window->tbtn_sava->click();
         QVERIFY2(window->statusPanel1->text().startsWith("0000000124 Login fail ! ("),
@@ -654,7 +655,7 @@ private slots:
     // door station loses its floors or owner.
     void downSendsAStoredCardAsStored()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         saveCard(PhoneA2, "87654321", {"1", "2", "3", "4"});
         const QString before = storedCard("0087654321");
         const int sequence = nextLoginSequence(context->cardLogin.LoginSequence);
@@ -699,7 +700,7 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(QString, card);
         QFETCH(QString, message);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         const int sequence = context->cardLogin.LoginSequence;
         select(phone);
         editMode();
@@ -716,7 +717,7 @@ private slots:
     // An indoor phone whose room part is not four digits cannot be named in the request.
     void singleRegistrationOfAPhoneWithoutARoom()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         QVERIFY(
             store().insertNode(fixtureNode("00010003ab01", NodeKind::IndoorPhone, "ab01")).ok());
         select("00010003ab01");
@@ -813,7 +814,7 @@ private slots:
         QFETCH(int, cards);
         QFETCH(bool, storeClosed);
         QFETCH(QString, shown);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         QVERIFY(store()
                     .inTransaction([&] {
                         for (int i = 1; i <= cards; ++i) {
@@ -839,8 +840,8 @@ private slots:
 
     void doorStationDialog()
     {
-        ScriptedPrompt prompt;
-        Tfrm_Selcardzjbh dialog(window.get());
+        ScriptedPrompt prompt(context->prompt);
+        Tfrm_Selcardzjbh dialog(context->prompt, window.get());
         QCOMPARE(dialog.windowTitle(), QString("door station"));
         QCOMPARE(dialog.Edit1->text(), QString("0001"));
         dialog.show();
@@ -851,7 +852,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.stationNumber(), QString("0123"));
 
-        Tfrm_Selcardzjbh empty(window.get());
+        Tfrm_Selcardzjbh empty(context->prompt, window.get());
         empty.show();
         empty.Edit1->clear();
         empty.Button1->click();
@@ -874,7 +875,7 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(text);
         }
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.fileChoices << bad << good;
         select(PhoneA2);
         window->importCardsClick(false);

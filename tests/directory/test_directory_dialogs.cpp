@@ -142,7 +142,7 @@ private slots:
         window->FormCreate();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        prompt = std::make_unique<ScriptedPrompt>();
+        prompt = std::make_unique<ScriptedPrompt>(context->prompt);
     }
     void cleanup()
     {
@@ -326,7 +326,7 @@ private slots:
             {"00010001", 2}, {"00010002", 8}, {"00019999", 4}};
         QList<QStringList> offered;
         for (const auto &[blockId, columns] : blocks) {
-            Tfrm_addindoor dialog(store(), blockId, {}, window.get());
+            Tfrm_addindoor dialog(store(), context->prompt, blockId, {}, window.get());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             dialog.Edit_flootClick();

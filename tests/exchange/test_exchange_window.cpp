@@ -128,7 +128,7 @@ private slots:
 
     void importWorksOnABlockOnly()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         select("000100010101");
         runCommand(window.get(), "import");
         QCOMPARE(prompt.shown, QStringList{"message: Please select the Block !"});
@@ -136,7 +136,7 @@ private slots:
 
     void importReplacesThePhonesAndOpensTheBlock()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         ImportWatch watch;
         watch.main = window.get();
         // The second row's ring is no number: the preview shows it refused, and OK skips it
@@ -201,7 +201,7 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, review);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.reviewAnswers << answer;
         prompt.fileChoices << csvFile("stops.csv", rows);
         select(BlockA);
@@ -228,7 +228,7 @@ private slots:
     // A sheet without a single data row would only empty the block: asked first.
     void importOfAnEmptySheetAsksFirst()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << true;
         const QString empty = csvFile("titles.csv", "");
         prompt.fileChoices << empty << empty;
@@ -256,7 +256,7 @@ private slots:
     void importOfNothingOrOfNoWorkbookChangesNothing()
     {
         QFETCH(QString, file);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         if (!file.isEmpty()) {
             QFile f(files.filePath(file));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -281,7 +281,7 @@ private slots:
 
     void exportAsksFirstThenWorksOnABlockOnly()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << true;
         prompt.fileChoices << files.filePath("never.xls");
         select("000100010101");
@@ -311,7 +311,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QTemporaryDir out;
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.fileChoices << out.filePath(chosen);
         select(BlockA);
         runCommand(window.get(), "export1");
@@ -334,7 +334,7 @@ private slots:
     // A block that cannot be read writes no file and says why beneath the program's words.
     void exportOfAnUnreadableBlockSaysWhy()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.fileChoices << files.filePath("never.csv");
         select(BlockA);
         execOnFile(folder.databaseFile(), {"ALTER TABLE Tusers RENAME TO Elsewhere"});
@@ -348,7 +348,7 @@ private slots:
 
     void exportCancelledAtTheFileChoiceKeepsItsStatus()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         select(BlockA);
         runCommand(window.get(), "export1");
         QCOMPARE(mainStatus(window.get()), QString("Data Export..."));
@@ -394,8 +394,8 @@ private slots:
 
     void browseChoosesFolderOrFile()
     {
-        ScriptedPrompt prompt;
-        Tfrm_backup backup(context->store, folder, window.get());
+        ScriptedPrompt prompt(context->prompt);
+        Tfrm_backup backup(context->store, context->prompt, folder, window.get());
         QCOMPARE(backup.DatabaseFolder, folder.databaseFolder());
         backup.BackupMode = true;
         prompt.fileChoices << files.filePath("usb") << "";
@@ -412,8 +412,8 @@ private slots:
 
     void backupCopiesTheDatabaseIntoANewFolder()
     {
-        ScriptedPrompt prompt;
-        Tfrm_backup backup(context->store, folder, window.get());
+        ScriptedPrompt prompt(context->prompt);
+        Tfrm_backup backup(context->store, context->prompt, folder, window.get());
         backup.BackupMode = true;
         backup.show();
         const QString target = files.filePath("usb/backups/");
@@ -440,7 +440,7 @@ private slots:
     // The backup's outcome stays in the main window's status bar, naming the file.
     void backupFromTheMenuSaysWhereItWent()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         const QString target = files.filePath("menu-backups/");
         whenModalShown([&](QDialog *dialog) {
             auto *backup = qobject_cast<Tfrm_backup *>(dialog);
@@ -460,8 +460,8 @@ private slots:
 
     void backupWithoutFolderIsRefused()
     {
-        ScriptedPrompt prompt;
-        Tfrm_backup backup(context->store, folder, window.get());
+        ScriptedPrompt prompt(context->prompt);
+        Tfrm_backup backup(context->store, context->prompt, folder, window.get());
         backup.BackupMode = true;
         backup.Button2Click();
         QCOMPARE(prompt.shown, QStringList{"error: Unable to create directory"});
@@ -503,7 +503,7 @@ private slots:
             context->store.insertNode(fixtureNode("0003", NodeKind::Community, "Hill Top")).ok());
         window->RefreshTreeView("0003");
 
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         whenModalShown([&](QDialog *dialog) {
             auto *backup = qobject_cast<Tfrm_backup *>(dialog);
             QVERIFY(backup && !backup->BackupMode);
@@ -536,7 +536,7 @@ private slots:
     void importPreviewCancelled()
     {
         QDir(folder.databaseFolder() + "auto").removeRecursively();
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.reviewAnswers << false;
         prompt.fileChoices << csvFile("two.csv", "101,Dale,2,1,1,0123,1\n102,Eve,2,1,2,0123,1\n"
                                                  ",,,,,,\n110,Fox,2,1,3,0123,1\n");
@@ -558,7 +558,7 @@ private slots:
     void importUndoneFromItsAutomaticBackup()
     {
         QDir(folder.databaseFolder() + "auto").removeRecursively();
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.fileChoices << csvFile("one.csv", "101,Dale,2,1,1,0123,1\n");
         select(BlockA);
         runCommand(window.get(), "import");
@@ -594,7 +594,7 @@ private slots:
         QFile blocker(autoFolder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.fileChoices << csvFile("one.csv", "101,Dale,2,1,1,0123,1\n");
         select(BlockA);
         runCommand(window.get(), "import");
@@ -620,9 +620,9 @@ private slots:
                                        fixtureNode("00010001", NodeKind::Block, "Block A"), beyond})
                 QVERIFY(older.insertNode(row).ok());
         }
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         // The window works on the directory it is given, whoever opened it.
-        Tfrm_backup backup(context->store, folder);
+        Tfrm_backup backup(context->store, context->prompt, folder);
         backup.BackupMode = false;
         backup.Edit1->setText(backupFile);
         backup.Button2Click();
@@ -668,15 +668,16 @@ private slots:
         whenModalShown([&](QDialog *dialog) {
             QVERIFY(dialog->grab().save(QDir(target).filePath("import-preview.png")));
         });
-        prompt().review(window.get(), QStringLiteral("Import"),
-                        QStringLiteral("3 rows to import, 1 refused, 1 ignored after the end of "
-                                       "the data"),
-                        {"Row 2: 0101 Adams  import", "Row 3: 0102 Baker  import",
-                         "Row 4: 0103 Clark  refused: ring \"loud\" must be from 1 to 3",
-                         "Row 5: 0104 Davis  import", "Row 7: ignored, after the end of the data"},
-                        true);
+        context->prompt.review(
+            window.get(), QStringLiteral("Import"),
+            QStringLiteral("3 rows to import, 1 refused, 1 ignored after the end of "
+                           "the data"),
+            {"Row 2: 0101 Adams  import", "Row 3: 0102 Baker  import",
+             "Row 4: 0103 Clark  refused: ring \"loud\" must be from 1 to 3",
+             "Row 5: 0104 Davis  import", "Row 7: ignored, after the end of the data"},
+            true);
         for (bool backupMode : {true, false}) {
-            Tfrm_backup backup(context->store, folder, window.get());
+            Tfrm_backup backup(context->store, context->prompt, folder, window.get());
             backup.BackupMode = backupMode;
             backup.Edit1->setText(backupMode ? "/media/usb/backups/"
                                              : "/backup/20090927-153005.mdb");

@@ -102,7 +102,7 @@ private slots:
         QFETCH(bool, passwords);
         QFETCH(QString, title);
         QFETCH(QStringList, blocks);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         if (selected.isEmpty())
             mainTree(main.get())->setCurrentItem(nullptr);
         else
@@ -127,7 +127,7 @@ private slots:
 
     void cancelledFileChoiceWritesNothing()
     {
-        ScriptedPrompt prompt; // no file chosen
+        ScriptedPrompt prompt(context->prompt); // no file chosen
         main->RefreshTreeView("0001");
         const QStringList before = QDir(home.path()).entryList({"*.pdf"});
         runCommand(main.get(), "report1");
@@ -139,7 +139,7 @@ private slots:
     // just made: its outcome and the rooms it found missing.
     void verifyOffersTheBlockReport()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         main->RefreshTreeView("00010001");
         const QString file = home.filePath("verified.pdf");
         prompt.fileChoices << file;
@@ -172,8 +172,8 @@ private slots:
     void verifyAllOffersTheReportOfItsBlocks()
     {
         QVERIFY(store().setDoorStation("00010001", "0001", "1").ok());
-        const TransferLine line{
-            context->link, context->receivers, TransferPacing(Scale), folder.logFolder(), {}};
+        const TransferLine line{context->link,         context->receivers, context->prompt,
+                                TransferPacing(Scale), folder.logFolder(), {}};
         Tfrm_stations window(store(), line, QString(), main.get());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -182,7 +182,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), Timeout);
         QVERIFY(window.btn_report->isVisible());
 
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         const QString file = home.filePath("site.pdf");
         prompt.fileChoices << file;
         prompt.answers << false;
@@ -208,7 +208,7 @@ private slots:
         const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
         QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm is missing: scripts/setup installs poppler-utils");
         cleanup();
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         QTemporaryDir demo;
         sim = std::make_unique<DoorStationSimulator>();
         QVERIFY(sim->open().ok());
@@ -218,7 +218,8 @@ private slots:
         QVERIFY(context->link.open(PortSettings{.port = sim->slavePath()}).ok());
         main = std::make_unique<Tfrm_main>(*context);
         main->FormCreate();
-        const TransferLine line{context->link, context->receivers, TransferPacing(Scale), {}, {}};
+        const TransferLine line{
+            context->link, context->receivers, context->prompt, TransferPacing(Scale), {}, {}};
         {
             Tfrm_stations window(store(), line);
             window.show();

@@ -1,6 +1,7 @@
 #pragma once
 
-// A prompt for window tests: records every text shown and answers questions from a script.
+// A prompt for window tests: records every text shown and answers questions from a script. It
+// stands in the slot the windows were handed (the application context's) while it lives.
 
 #include "ui/common/Prompt.h"
 
@@ -11,8 +12,10 @@
 class ScriptedPrompt : public Prompt
 {
 public:
-    ScriptedPrompt() { setPrompt(this); }
-    ~ScriptedPrompt() override { setPrompt(nullptr); }
+    explicit ScriptedPrompt(PromptSlot &slot) : m_slot(slot) { slot.use(this); }
+    ~ScriptedPrompt() override { m_slot.use(nullptr); }
+    ScriptedPrompt(const ScriptedPrompt &) = delete;
+    ScriptedPrompt &operator=(const ScriptedPrompt &) = delete;
 
     QStringList shown;           // "kind: text", in order
     QQueue<bool> answers;        // OK (true) or Cancel for the next questions; OK when empty
@@ -64,5 +67,6 @@ public:
     }
 
 private:
+    PromptSlot &m_slot;
     QString nextFile() { return fileChoices.isEmpty() ? QString() : fileChoices.dequeue(); }
 };

@@ -99,8 +99,8 @@ class TestStations : public QObject
     // that a busy machine does not take a late answer for silence.
     void openWindow(double scale = Scale)
     {
-        const TransferLine line{
-            context->link, context->receivers, TransferPacing(scale), folder.logFolder(), {}};
+        const TransferLine line{context->link,         context->receivers, context->prompt,
+                                TransferPacing(scale), folder.logFolder(), {}};
         window = std::make_unique<Tfrm_stations>(store(), line, QString(), main.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -155,7 +155,7 @@ private slots:
     // From the System menu: every block of the directory, the one selected in the tree chosen.
     void openedFromTheSystemMenu()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         main->show();
         main->RefreshTreeView(BlockB);
         QStringList blocks;
@@ -223,7 +223,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         QFETCH(QString, refusal);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         openWindow();
         const int row = window->rowOf(block);
         QVERIFY(row >= 0);
@@ -256,7 +256,7 @@ private slots:
     // with an editor open takes nothing along.
     void closedWhileEditing()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         openWindow();
         QTableWidget *table = window->StationTable;
         const int row = window->rowOf(BlockB);
@@ -285,7 +285,7 @@ private slots:
     // once, nothing asked. A range that is no range is refused before anything is sent.
     void scanAndGiveToABlock()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         sim->setPhones("000101", {held("Adams", "0101"), held("Baker", "0102")});
         sim->addStation("000302");
         openWindow(1.0);
@@ -343,7 +343,7 @@ private slots:
     // directory keeps every outcome. Each sync writes one log.
     void verifyAllAndSync()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         sim->addStation("000101");
         openWindow();
         runToEnd(window->btn_sync);
@@ -413,7 +413,7 @@ private slots:
     // block.
     void stopAsksAndStops()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         sim->addStation("000101");
         sim->addStation("000201");
         QVERIFY(store().setDoorStation(BlockB, "0002", "1").ok());
@@ -451,7 +451,7 @@ private slots:
     // on, and every block ends as if nobody had asked.
     void stopQuestionHoldsTheSync()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         sim->addStation("000101");
         sim->addStation("000201");
         QVERIFY(store().setDoorStation(BlockB, "0002", "1").ok());
@@ -480,7 +480,7 @@ private slots:
     // A line that cannot be written ends a scan and a sync at once, said once each.
     void deadLine()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         QVERIFY(store().setDoorStation(BlockB, "0002", "1").ok());
         openWindow();
         context->link.close();
@@ -508,7 +508,7 @@ private slots:
         if (target.isEmpty())
             QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
         QDir().mkpath(target);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         // Block A in step, Block B's door station holding a stranger, Block C's silent.
         sim->addStation("000101");
         openWindow(0.2);

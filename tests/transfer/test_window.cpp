@@ -116,7 +116,8 @@ class TestWindow : public QObject
     // The line to the simulator, at a pace of its own.
     TransferLine line(double scale = Scale, const QString &logFolder = {})
     {
-        return {context->link, context->receivers, TransferPacing(scale), logFolder, {}};
+        return {context->link,         context->receivers, context->prompt,
+                TransferPacing(scale), logFolder,          {}};
     }
 
     qsizetype distinctRequests() const
@@ -235,7 +236,7 @@ private slots:
     {
         QFETCH(bool, inPause);
         QFETCH(QString, how);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << true;
         Tfrm_down window(line(), main.get());
         QVERIFY(window.engine()
@@ -369,7 +370,7 @@ private slots:
         QFETCH(bool, replyLost);
         if (replyLost)
             sim->faults().dropReply.numbers = {1};
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         Tfrm_down window(line(), main.get());
         QList<TIndoorPhoneItem> jobs;
         for (int room = 1; room <= 4; ++room)
@@ -397,7 +398,7 @@ private slots:
     // ticking through every job, and can be resumed once the line is back.
     void deadLineStopsTheRun()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         context->link.close();
         Tfrm_down window(line(), main.get());
         QVERIFY(window.engine()
@@ -428,7 +429,7 @@ private slots:
     // the run with "com error !" and its reason, rather than a silent door station.
     void peerGoneMidRun()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         Tfrm_down window(line(), main.get());
         QList<TIndoorPhoneItem> jobs;
         for (int i = 1; i <= 6; ++i)
@@ -512,7 +513,7 @@ private slots:
         QFETCH(bool, hostChoice);
         QFETCH(bool, clearBox);
         QFETCH(bool, fastBox);
-        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Variant(variant), main.get());
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Variant(variant), context->prompt, main.get());
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QString("door station "));
         QCOMPARE(dialog.GroupBox1->isVisible(), hostChoice);
@@ -560,8 +561,8 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, gate);
         QFETCH(QString, stationCode);
-        ScriptedPrompt prompt;
-        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, main.get());
+        ScriptedPrompt prompt(context->prompt);
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, context->prompt, main.get());
         dialog.show();
         dialog.Edit1->setText(number);
         dialog.Edit2->setText(gate);
@@ -600,7 +601,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(bool, read);
         QFETCH(QString, message);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         if (!selected.isEmpty())
             select(selected);
         runCommand(main.get(), read ? "tbtn_read" : "tbtn_down");
@@ -622,7 +623,7 @@ private slots:
 
     void downFromTheMainWindow()
     {
-        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
+        ScriptedPrompt prompt(context->prompt); // "Clear the old data" asks once: OK
         QFETCH(QString, node);
         QFETCH(QStringList, rows);
         select(node);
@@ -670,7 +671,7 @@ private slots:
                         return Status::success();
                     })
                     .ok());
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         select("00020001");
         // Nothing closes a transfer window here: the command returns only if none was shown.
         whenModalShown([&](QDialog *dialog) { confirmDoorStation(dialog, "1", false, false); });
@@ -693,7 +694,7 @@ private slots:
 
     void readFromTheMainWindow()
     {
-        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
+        ScriptedPrompt prompt(context->prompt); // "Clear the old data" asks once: OK
         QFETCH(bool, clear);
         QFETCH(QStringList, phones);
         DirectoryStore &store = context->store;
@@ -740,7 +741,7 @@ private slots:
         QFETCH(bool, keep);
         QFETCH(QStringList, phones);
         QFETCH(QString, status);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << true << keep; // "Clear the old data", then the partial read
         DirectoryStore &store = context->store;
         const auto before = store.children("00010001", NodeKind::IndoorPhone);
@@ -796,7 +797,8 @@ private slots:
             QVERIFY(!qobject_cast<Tfrm_Selzjbh *>(dialog)->CheckBox1->isVisible());
             confirmDoorStation(dialog, "1", withHost, false);
         });
-        ScriptedPrompt prompt; // the question names the door station and what goes: OK
+        ScriptedPrompt prompt(
+            context->prompt); // the question names the door station and what goes: OK
         runCommand(main.get(), "tbtn_Clear");
         QCOMPARE(prompt.shown.value(0),
                  QString("question: Clear every indoor phone%1 that door station 0001 (gate port "
@@ -818,7 +820,7 @@ private slots:
     void clearCancelledSendsNothing()
     {
         whenModalShown([&](QDialog *dialog) { confirmDoorStation(dialog, "1", true, false); });
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false;
         runCommand(main.get(), "tbtn_Clear");
         QTest::qWait(50);
@@ -857,7 +859,7 @@ private slots:
     // used for a block is offered again.
     void doorStationDialogDefaults()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         bool clearTicked = true;
         bool numberFocused = false;
         select("000100010102");
@@ -901,7 +903,7 @@ private slots:
     // which every room is the same.
     void verifyFromTheMainWindow()
     {
-        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
+        ScriptedPrompt prompt(context->prompt); // "Clear the old data" asks once: OK
         QVector<StoredPhone> held{stored("Adams", "0101", 1), stored("Zed", "0909", 2)};
         held[0].distributor = 1;
         held[0].port = 1;
@@ -958,7 +960,7 @@ private slots:
     // Fast transfer is chosen per run and offered again by the next door-station dialog.
     void fastTransferRemembered()
     {
-        ScriptedPrompt prompt; // "Clear the old data" asks once: OK
+        ScriptedPrompt prompt(context->prompt); // "Clear the old data" asks once: OK
         select("00010001");
         PaceMode paced = PaceMode::Standard;
         whenModalShown([&](QDialog *dialog) {
@@ -987,7 +989,7 @@ private slots:
             QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
         QDir().mkpath(target);
 
-        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, main.get());
+        Tfrm_Selzjbh dialog(Tfrm_Selzjbh::Down, context->prompt, main.get());
         dialog.Edit1->setText("1");
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -34,7 +34,6 @@ class TestShell : public QObject
 private slots:
     void startUpOrderAndPortSettings()
     {
-        ScriptedPrompt prompt;
         QTemporaryDir dir;
         QFile ini(dir.filePath("portset.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -42,6 +41,7 @@ private slots:
         ini.close();
 
         AppContext context(dir.path());
+        ScriptedPrompt prompt(context.prompt);
         Program program(context, {{}, {"/dev/intercom-missing"}});
         QVERIFY(program.start());
         // Only the windows that are used from the start exist from the start.
@@ -54,11 +54,11 @@ private slots:
 
     void startUpOnTheSimulatorsLine()
     {
-        ScriptedPrompt prompt;
         DoorStationSimulator simulator;
         QVERIFY(simulator.open().ok());
         QTemporaryDir dir;
         AppContext context(dir.path());
+        ScriptedPrompt prompt(context.prompt);
         Program program(context, {simulator.slavePath(), {}});
         QVERIFY(program.start());
         QVERIFY(context.link.isOpen());
@@ -69,7 +69,6 @@ private slots:
     // a second start makes the site anew.
     void startUpOfTheDemo()
     {
-        ScriptedPrompt prompt;
         QTemporaryDir demo;
         for (int start = 0; start < 2; ++start) {
             DoorStationSimulator simulator;
@@ -77,6 +76,7 @@ private slots:
             QCOMPARE(simulator.stationCodes(), (QStringList{"000101", "000201", "000301"}));
             QVERIFY(simulator.open().ok());
             AppContext context(demo.path());
+            ScriptedPrompt prompt(context.prompt);
             Program program(context, {simulator.slavePath(), {}, true});
             QVERIFY(program.start());
             const auto tree = context.store.readTree();
@@ -89,8 +89,8 @@ private slots:
             QVERIFY(context.store
                         .insertNode({"0002", "0002", 0, "Mine", "Mine", {}, {}, {}, {}, {}, {}})
                         .ok());
+            QVERIFY(prompt.shown.isEmpty());
         }
-        QVERIFY(prompt.shown.isEmpty());
     }
 
     // A database gone missing beside the copy a restore kept is not silently replaced by an
@@ -119,9 +119,9 @@ private slots:
             community.cn_name = community.Username = "Green Park";
             QVERIFY(kept.insertNode(community).ok());
         }
-        ScriptedPrompt prompt;
-        prompt.answers << restore;
         AppContext context(dir.path());
+        ScriptedPrompt prompt(context.prompt);
+        prompt.answers << restore;
         Program program(context, {{}, {"/dev/intercom-missing"}});
         QVERIFY(program.start());
         QCOMPARE(prompt.shown.first(),
@@ -134,9 +134,9 @@ private slots:
 
     void startUpWithoutAnySerialPortEnds()
     {
-        ScriptedPrompt prompt;
         QTemporaryDir dir;
         AppContext context(dir.path());
+        ScriptedPrompt prompt(context.prompt);
         Program program(context, {{}, {}});
         QVERIFY(!program.start());
         QCOMPARE(prompt.shown,
@@ -162,9 +162,10 @@ private slots:
             QSKIP("set INTERCOM_SCREENSHOTS=DIR to save screenshots");
         QDir().mkpath(target);
         const QString suffix = qEnvironmentVariable("INTERCOM_SCREENSHOT_SUFFIX");
-        ScriptedPrompt prompt;
+        PromptSlot slot;
+        ScriptedPrompt prompt(slot);
         SerialLink link(nullptr);
-        Tfrm_login login(link, home.filePath("portset.ini"), {"/dev/ttyS0", "/dev/ttyUSB0"});
+        Tfrm_login login(link, slot, home.filePath("portset.ini"), {"/dev/ttyS0", "/dev/ttyUSB0"});
         QVERIFY(login.FormCreate());
         login.show();
         QVERIFY(login.grab().save(QDir(target).filePath("com-setting" + suffix + ".png")));
@@ -189,8 +190,8 @@ private slots:
 
     void exitAsksAndCancelKeepsTheWindow()
     {
-        ScriptedPrompt prompt;
         AppContext context(home.path());
+        ScriptedPrompt prompt(context.prompt);
         Tfrm_main window(context);
         window.show();
 
@@ -309,7 +310,8 @@ private slots:
             QVERIFY(receivers.findReceiver(DirectoryReplies));
             QCOMPARE(receivers.findReceiver(TransferRun), nullptr);
             QCOMPARE(receivers.findReceiver(CardReports), nullptr);
-            const TransferLine line{context.link, context.receivers, context.pacing, {}, {}};
+            const TransferLine line{
+                context.link, context.receivers, context.prompt, context.pacing, {}, {}};
             {
                 Tfrm_Cardmanage cards(context.store, line, context.cardLogin, &window);
                 QCOMPARE(receivers.findReceiver(CardReports),
@@ -328,9 +330,10 @@ private slots:
 
     void noSerialPortEndsTheProgram()
     {
-        ScriptedPrompt prompt;
+        PromptSlot slot;
+        ScriptedPrompt prompt(slot);
         SerialLink link(nullptr);
-        Tfrm_login login(link, home.filePath("portset.ini"), {});
+        Tfrm_login login(link, slot, home.filePath("portset.ini"), {});
         QVERIFY(!login.FormCreate());
         QCOMPARE(prompt.shown,
                  QStringList{"message: There is no serial port , the software can not run ! "});
@@ -338,11 +341,12 @@ private slots:
 
     void confirmWithAPortThatCannotOpen()
     {
-        ScriptedPrompt prompt;
+        PromptSlot slot;
+        ScriptedPrompt prompt(slot);
         SerialLink link(nullptr);
         const QString ini = home.filePath("portset.ini");
         QFile::remove(ini);
-        Tfrm_login login(link, ini, {"/dev/intercom-missing-a", "/dev/intercom-missing-b"});
+        Tfrm_login login(link, slot, ini, {"/dev/intercom-missing-a", "/dev/intercom-missing-b"});
         QVERIFY(login.FormCreate());
         QCOMPARE(prompt.shown, QStringList{"message: COM is used or no exist !"});
 
@@ -358,7 +362,8 @@ private slots:
     // everything but that port: the next real start opens the port of the file.
     void simulatedPortIsNeverRemembered()
     {
-        ScriptedPrompt prompt;
+        PromptSlot slot;
+        ScriptedPrompt prompt(slot);
         DoorStationSimulator simulator;
         QVERIFY(simulator.open().ok());
         SerialLink link(nullptr);
@@ -367,7 +372,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[cportGlj]\nPort=/dev/ttyUSB0\n");
         file.close();
-        Tfrm_login login(link, ini, {"/dev/ttyS0", "/dev/zz"}, simulator.slavePath(), false);
+        Tfrm_login login(link, slot, ini, {"/dev/ttyS0", "/dev/zz"}, simulator.slavePath(), false);
         QVERIFY(login.FormCreate());
         QStringList offered;
         for (int i = 0; i < login.ComBoxPort->count(); ++i)
@@ -382,9 +387,10 @@ private slots:
 
     void settingsThatCannotBeStoredAreReported()
     {
-        ScriptedPrompt prompt;
+        PromptSlot slot;
+        ScriptedPrompt prompt(slot);
         SerialLink link(nullptr);
-        Tfrm_login login(link, home.filePath("no-such-folder/portset.ini"),
+        Tfrm_login login(link, slot, home.filePath("no-such-folder/portset.ini"),
                          {"/dev/intercom-missing"});
         QVERIFY(login.FormCreate());
         login.Button1Click();

@@ -274,7 +274,7 @@ private slots:
     // The keyboard does what the mouse does, with the same questions: each key runs its command.
     void keysRunTheirCommands()
     {
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(context->prompt);
         prompt.answers << false << false; // Cancel the delete, then the exit
         window->RefreshTreeView("00010001");
         // A dialog that closes leaves no window active here: the main window takes it back.
@@ -393,7 +393,7 @@ private slots:
         QTemporaryDir other;
         AppContext otherContext(other.path());
         Tfrm_main fresh(otherContext);
-        ScriptedPrompt prompt;
+        ScriptedPrompt prompt(otherContext.prompt);
         fresh.FormCreate();
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(QFile::exists(other.filePath("database/indoorphone.mdb")));
@@ -413,7 +413,7 @@ private slots:
     // tree and the panel.
     void windowOpensAsItWasLeft()
     {
-        ScriptedPrompt prompt; // the exit question: OK
+        ScriptedPrompt prompt(context->prompt); // the exit question: OK
         window->resize(900, 700);
         auto *split = mainPart<QSplitter>(window.get(), "MainSplitter");
         split->setSizes({400, 500});
@@ -438,8 +438,8 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x'));
         junk.close();
-        ScriptedPrompt prompt;
         AppContext otherContext(other.path());
+        ScriptedPrompt prompt(otherContext.prompt);
         Tfrm_main broken(otherContext);
         broken.FormCreate();
         QCOMPARE(prompt.shown.size(), 1);

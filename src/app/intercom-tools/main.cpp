@@ -61,6 +61,7 @@ int main(int argc, char *argv[])
 
     // The simulator stands in for the line to the door stations (demo mode).
     std::unique_ptr<DoorStationSimulator> simulator;
+    PromptSlot boxes; // before the windows' own: a demo or simulator that cannot start
     QString port = parser.value(portOption);
     const bool simulated = demo || parser.isSet(simulateOption) || parser.isSet(simulateArgsOption);
     if (simulated) {
@@ -80,13 +81,13 @@ int main(int argc, char *argv[])
         applySimulatorOptions(*simulator, *options);
         if (demo) {
             if (Status built = DemoSite::build(home, *simulator); !built) {
-                prompt().errorReport(nullptr, built.error());
+                boxes.errorReport(nullptr, built.error());
                 return 1;
             }
         }
         const Status opened = simulator->open();
         if (!opened) {
-            prompt().errorReport(nullptr, opened.error());
+            boxes.errorReport(nullptr, opened.error());
             return 1;
         }
         port = simulator->slavePath();
@@ -99,9 +100,9 @@ int main(int argc, char *argv[])
     if (!program.start())
         return 1;
 
-    // Centred on the desktop, as installers expect to find it.
+    // Centred on the desktop, as installers expect to find it, unless it opens where they left it.
     Tfrm_main &window = program.mainWindow();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen *screen = QGuiApplication::primaryScreen(); screen && !window.placedAsLeft())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     return app.exec();

@@ -10,6 +10,7 @@
 #include "core/store/DirectoryStore.h"
 #include "core/transfer/TransferPacing.h"
 #include "core/transfer/TransferSession.h"
+#include "ui/common/Prompt.h"
 
 struct AppContext
 {
@@ -22,6 +23,7 @@ struct AppContext
     AppContext &operator=(const AppContext &) = delete;
 
     const ProgramFolder folder;
+    PromptSlot prompt;           // every message, question and file choice of the windows
     DirectoryStore store;        // opened by the main window as it is created
     ReceiverRegistry receivers;  // the windows that wait for replies, by their roles
     SerialLink link{&receivers}; // opened by the COM setting window

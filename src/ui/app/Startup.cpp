@@ -17,8 +17,8 @@ bool Program::start()
     m_created << m_main->objectName();
 
     m_login =
-        new Tfrm_login(m_context.link, m_context.folder.portSettingsFile(), m_options.portNames,
-                       m_options.port, !m_options.simulated, m_main.get());
+        new Tfrm_login(m_context.link, m_context.prompt, m_context.folder.portSettingsFile(),
+                       m_options.portNames, m_options.port, !m_options.simulated, m_main.get());
     m_created << m_login->objectName();
     if (!m_login->FormCreate())
         return false;

@@ -60,14 +60,13 @@ QAction *menuItem(QMenu *menu, const QString &name, const QString &caption)
 } // namespace
 
 Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
-    : QMainWindow(parent), m_folder(context.folder), m_store(context.store)
+    : QMainWindow(parent), m_folder(context.folder), m_store(context.store),
+      m_prompt(context.prompt)
 {
-    const TransferLine line{context.link,
-                            context.receivers,
-                            context.pacing,
-                            context.folder.logFolder(),
-                            context.folder.portSettingsFile(),
-                            &context.session};
+    const TransferLine line{
+        context.link,    context.receivers,          context.prompt,
+        context.pacing,  context.folder.logFolder(), context.folder.portSettingsFile(),
+        &context.session};
     m_directory = new DirectoryController(m_store, *this, this);
     m_transfer = new TransferController(m_store, line, *this, this);
     m_exchange = new ExchangeController(m_store, m_folder, *this, this);
@@ -332,22 +331,22 @@ void Tfrm_main::FormCreate()
     const QString database = m_folder.databaseFile();
     const DatabaseBackup::FolderState folder = DatabaseBackup::settleDatabaseFolder(database);
     if (!folder.done.isEmpty())
-        prompt().message(this, folder.done);
+        m_prompt.message(this, folder.done);
     if (!folder.missingCopy.isEmpty() &&
-        prompt().question(this,
+        m_prompt.question(this,
                           ExchangeText::missingDatabaseQuestion(database, folder.missingCopy))) {
         if (Status restored = DatabaseBackup::copyDatabase(folder.missingCopy, database); !restored)
-            prompt().errorReport(this, restored.error());
+            m_prompt.errorReport(this, restored.error());
     }
     // Without a database the window still comes up, with an empty tree.
     const Status opened = m_store.open(database);
     if (!opened) {
-        prompt().errorReport(this, opened.error());
+        m_prompt.errorReport(this, opened.error());
         return;
     }
     // The door stations an earlier version remembered per block move into the directory.
     if (Status moved = moveBlockStationsIntoDirectory(m_folder.portSettingsFile(), m_store); !moved)
-        prompt().errorReport(this, moved.error());
+        m_prompt.errorReport(this, moved.error());
 }
 
 void Tfrm_main::showEvent(QShowEvent *event)
@@ -499,7 +498,7 @@ void Tfrm_main::TreeView1ContextPopup(const QPoint &position)
 
 void Tfrm_main::closeEvent(QCloseEvent *event)
 {
-    if (prompt().question(this, ExitQuestion)) {
+    if (m_prompt.question(this, ExitQuestion)) {
         saveWindowState();
         event->accept();
     } else {
@@ -510,7 +509,7 @@ void Tfrm_main::closeEvent(QCloseEvent *event)
 void Tfrm_main::restoreWindowState()
 {
     const QSettings kept(m_folder.windowsFile(), QSettings::IniFormat);
-    restoreGeometry(kept.value(QStringLiteral("main/geometry")).toByteArray());
+    m_placedAsLeft = restoreGeometry(kept.value(QStringLiteral("main/geometry")).toByteArray());
     MainSplitter->restoreState(kept.value(QStringLiteral("main/splitter")).toByteArray());
 }
 
@@ -541,7 +540,7 @@ void Tfrm_main::SetCOM1Click()
 void Tfrm_main::report1Click()
 {
     const bool selected = TreeView1->currentItem() != nullptr;
-    ReportSaving::saveNodeReport(this, m_store, selected ? SelectedNode.Id : QString());
+    ReportSaving::saveNodeReport(this, m_prompt, m_store, selected ? SelectedNode.Id : QString());
 }
 
 void Tfrm_main::about1Click()

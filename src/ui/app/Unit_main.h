@@ -43,6 +43,8 @@ public:
 
     // Opens the directory database; a failure is reported and the window still comes up.
     void FormCreate();
+    // The window opens where the user left it last time (else the program centres it).
+    bool placedAsLeft() const { return m_placedAsLeft; }
     // The COM setting window that Set COM shows again.
     void setLoginWindow(Tfrm_login *window) { frm_login = window; }
 
@@ -52,6 +54,7 @@ public:
     QTreeWidget *directoryTree() override { return TreeView1; }
     void RefreshTreeView(const QString &id) override;
     void showCommandStatus(const QString &text) override;
+    Prompt &prompt() override { return m_prompt; }
 
 public slots:
     void TreeView1Change(QTreeWidgetItem *node);
@@ -98,6 +101,7 @@ private:
 
     ProgramFolder m_folder;
     DirectoryStore &m_store;
+    Prompt &m_prompt;
 
     // The commands of each area, acting on the selected node.
     DirectoryController *m_directory = nullptr;
@@ -138,6 +142,7 @@ private:
     QPointer<Tfrm_about> frm_about;
     Tfrm_login *frm_login = nullptr;
     bool m_shown = false;
+    bool m_placedAsLeft = false;
 };
 
 inline const QString ExitQuestion = QStringLiteral(" Are you sure want to exit?");

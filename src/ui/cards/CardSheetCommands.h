@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class Prompt;
 class DirectoryStore;
 class QWidget;
 
@@ -18,11 +19,12 @@ extern const QString SheetFilter;
 // blocks move here), and imports it into the block when the user says OK: added to the block's
 // cards, or with replace in place of them. Returns the status text to show (empty when the
 // user chose no file).
-QString importInto(QWidget *window, DirectoryStore &store, const QString &blockId, bool replace);
+QString importInto(QWidget *window, Prompt &prompt, DirectoryStore &store, const QString &blockId,
+                   bool replace);
 
 // Asks for a file name ("<name> cards <date>.xlsx" proposed) and writes the cards below the
 // node to it. Returns the status text to show (empty when the user chose no file).
-QString exportOf(QWidget *window, const DirectoryStore &store, const QString &nodeId,
-                 const QString &nodeName);
+QString exportOf(QWidget *window, Prompt &prompt, const DirectoryStore &store,
+                 const QString &nodeId, const QString &nodeName);
 
 } // namespace CardSheetCommands

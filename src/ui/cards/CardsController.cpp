@@ -33,11 +33,12 @@ void CardsController::importCards(bool replace)
 {
     QWidget *window = m_view.commandWindow();
     if (m_view.selectedNode().type != NodeKind::Block) {
-        prompt().message(window, SelectionText::SelectBlock);
+        m_view.prompt().message(window, SelectionText::SelectBlock);
         return;
     }
     const QString blockId = m_view.selectedNode().Id;
-    const QString said = CardSheetCommands::importInto(window, m_store, blockId, replace);
+    const QString said =
+        CardSheetCommands::importInto(window, m_view.prompt(), m_store, blockId, replace);
     m_view.RefreshTreeView(blockId); // the block table counts the cards anew
     if (!said.isEmpty())
         m_view.showCommandStatus(said);
@@ -47,11 +48,11 @@ void CardsController::exportCardsClick()
 {
     const NodeRow &node = m_view.selectedNode();
     if (node.Id.isEmpty()) {
-        prompt().message(m_view.commandWindow(), SelectionText::SelectBlock);
+        m_view.prompt().message(m_view.commandWindow(), SelectionText::SelectBlock);
         return;
     }
-    const QString said =
-        CardSheetCommands::exportOf(m_view.commandWindow(), m_store, node.Id, node.cn_name);
+    const QString said = CardSheetCommands::exportOf(m_view.commandWindow(), m_view.prompt(),
+                                                     m_store, node.Id, node.cn_name);
     if (!said.isEmpty())
         m_view.showCommandStatus(said);
 }

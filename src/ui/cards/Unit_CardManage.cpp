@@ -410,7 +410,7 @@ void Tfrm_Cardmanage::loadCardList(const QString &ownerId)
     ListView1->clear();
     const auto cards = m_store.cardsOfOwner(ownerId);
     if (!cards) {
-        prompt().errorReport(this, cards.error());
+        m_line.prompt.errorReport(this, cards.error());
         return;
     }
     for (const CardRow &card : *cards) {
@@ -517,13 +517,13 @@ bool Tfrm_Cardmanage::saveEditedCard()
 {
     statusPanel1->clear();
     if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
-        prompt().message(this, EmptyFields);
+        m_line.prompt.message(this, EmptyFields);
         return false;
     }
     // A number in any written form; one that no door station can hold is not kept either.
     const Result<QString> typed = cardNumberOf(Edit_card->text());
     if (!typed) {
-        prompt().message(this, typed.error());
+        m_line.prompt.message(this, typed.error());
         return false;
     }
     const QString number = *typed;
@@ -531,12 +531,12 @@ bool Tfrm_Cardmanage::saveEditedCard()
     const auto change =
         m_book.check(number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks()));
     if (!change) {
-        prompt().errorReport(this, change.error());
+        m_line.prompt.errorReport(this, change.error());
         return false;
     }
     // A resident's card is moved or given other floors only when the user says so.
     if (change->changesStored() &&
-        !prompt().question(this, cardChangeQuestion(m_store, *change->stored, change->card))) {
+        !m_line.prompt.question(this, cardChangeQuestion(m_store, *change->stored, change->card))) {
         statusPanel1->setText(number + QStringLiteral(" is kept as stored."));
         return false;
     }
@@ -565,11 +565,11 @@ void Tfrm_Cardmanage::tbtn_deleteClick()
         return;
     QListWidgetItem *item = selected.first();
     const QString number = item->data(CardNumberRole).toString();
-    if (!prompt().question(this, QStringLiteral("Delete the card %1 of %2?")
-                                     .arg(number, m_book.ownerName(CurrentItem.Id))))
+    if (!m_line.prompt.question(this, QStringLiteral("Delete the card %1 of %2?")
+                                          .arg(number, m_book.ownerName(CurrentItem.Id))))
         return;
     if (const auto deleted = m_book.remove(number); !deleted) {
-        prompt().errorReport(this, deleted.error());
+        m_line.prompt.errorReport(this, deleted.error());
         return;
     }
     delete item;
@@ -593,18 +593,18 @@ void Tfrm_Cardmanage::tbtn_downClick()
 void Tfrm_Cardmanage::registerEditedCard()
 {
     if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
-        prompt().message(this, EmptyFields);
+        m_line.prompt.message(this, EmptyFields);
         return;
     }
     const Result<QString> typed = cardNumberOf(Edit_card->text());
     if (!typed) {
-        prompt().message(this, typed.error());
+        m_line.prompt.message(this, typed.error());
         return;
     }
     const QString number = *typed;
     const auto stored = m_store.cardByNumber(number);
     if (!stored) {
-        prompt().errorReport(this, stored.error());
+        m_line.prompt.errorReport(this, stored.error());
         return;
     }
     const CardRow shown{number, CurrentItem.Id, liftOfTicked(floorEntries(), floorTicks())};
@@ -613,7 +613,7 @@ void Tfrm_Cardmanage::registerEditedCard()
         Edit_card->setText(number);
     const auto prepared = m_login.prepare(card);
     if (!prepared) {
-        prompt().message(
+        m_line.prompt.message(
             this,
             QStringLiteral("The card %1 cannot be registered: %2").arg(number, prepared.error()));
         return;
@@ -632,7 +632,7 @@ void Tfrm_Cardmanage::transferCards()
 {
     if (!TreeView1->currentItem())
         return;
-    Tfrm_Selcardzjbh frm_Selcardzjbh(this, chosenPace(m_line));
+    Tfrm_Selcardzjbh frm_Selcardzjbh(m_line.prompt, this, chosenPace(m_line));
     if (frm_Selcardzjbh.exec() != QDialog::Accepted)
         return;
     rememberPace(m_line, frm_Selcardzjbh.pace());
@@ -640,19 +640,19 @@ void Tfrm_Cardmanage::transferCards()
     // A list that cannot be read is not run on in part.
     const auto jobs = cardJobsBelow(m_store, CurrentItem.Id);
     if (!jobs) {
-        prompt().errorReport(
+        m_line.prompt.errorReport(
             this,
             QStringLiteral("The cards cannot be read, nothing was sent: %1").arg(jobs.error()));
         return;
     }
     if (jobs->isEmpty()) {
-        prompt().message(this, NoCardsMessage);
+        m_line.prompt.message(this, NoCardsMessage);
         return;
     }
     Tfrm_down frm_down(m_line, this);
     frm_down.engine().setPaceMode(frm_Selcardzjbh.pace());
     if (Status set = frm_down.engine().setCards({frm_Selcardzjbh.stationNumber(), *jobs}); !set) {
-        prompt().message(this, set.error());
+        m_line.prompt.message(this, set.error());
         return;
     }
     frm_down.exec();
@@ -679,12 +679,13 @@ void Tfrm_Cardmanage::importCardsClick(bool replace)
 {
     const Result<int> kind = m_book.kindOf(CurrentItem.Id);
     if (CurrentItem.Id.isEmpty() || !kind || *kind == NodeKind::Community) {
-        prompt().message(this, SelectionText::SelectBlock);
+        m_line.prompt.message(this, SelectionText::SelectBlock);
         return;
     }
     // A phone stands for its block: the sheet holds the block's rooms.
     const QString blockId = NodeId::blockOf(CurrentItem.Id);
-    const QString said = CardSheetCommands::importInto(this, m_store, blockId, replace);
+    const QString said =
+        CardSheetCommands::importInto(this, m_line.prompt, m_store, blockId, replace);
     if (said.isEmpty())
         return;
     statusPanel1->setText(said);
@@ -695,10 +696,10 @@ void Tfrm_Cardmanage::importCardsClick(bool replace)
 void Tfrm_Cardmanage::exportCardsClick()
 {
     if (CurrentItem.Id.isEmpty() || !TreeView1->currentItem()) {
-        prompt().message(this, SelectionText::SelectBlock);
+        m_line.prompt.message(this, SelectionText::SelectBlock);
         return;
     }
-    const QString said = CardSheetCommands::exportOf(this, m_store, CurrentItem.Id,
+    const QString said = CardSheetCommands::exportOf(this, m_line.prompt, m_store, CurrentItem.Id,
                                                      TreeView1->currentItem()->text(0));
     if (!said.isEmpty())
         statusPanel1->setText(said);

@@ -12,7 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(QWidget *parent, PaceMode pace) : QDialog(parent)
+Tfrm_Selcardzjbh::Tfrm_Selcardzjbh(Prompt &prompt, QWidget *parent, PaceMode pace)
+    : QDialog(parent), m_prompt(prompt)
 {
     setObjectName(QStringLiteral("frm_Selcardzjbh"));
     setWindowTitle(QStringLiteral("door station"));
@@ -53,7 +54,7 @@ void Tfrm_Selcardzjbh::Button1Click()
 {
     const Result<QString> number = makeStationNumber(Edit1->text().trimmed());
     if (!number) {
-        prompt().message(this, number.error());
+        m_prompt.message(this, number.error());
         Edit1->setFocus();
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,8 @@ class Tfrm_Selcardzjbh : public QDialog
 
 public:
     // pace: the pace the "Fast transfer" box offers (the one chosen last).
-    explicit Tfrm_Selcardzjbh(QWidget *parent = nullptr, PaceMode pace = PaceMode::Standard);
+    explicit Tfrm_Selcardzjbh(Prompt &prompt, QWidget *parent = nullptr,
+                              PaceMode pace = PaceMode::Standard);
 
     // The door-station number, four digits; valid once the dialog was confirmed.
     QString stationNumber() const { return m_stationNumber; }
@@ -33,5 +35,6 @@ public slots:
     void Button1Click();
 
 private:
+    Prompt &m_prompt;
     QString m_stationNumber;
 };

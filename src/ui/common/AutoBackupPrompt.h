@@ -6,9 +6,10 @@
 #include <QString>
 
 class DirectoryStore;
+class Prompt;
 class QWidget;
 
 // True when the copy was made; otherwise the user is told why, and nothing may be changed.
 // about: the node the command changes, whose content the copy's list entry names.
-bool keptBefore(QWidget *window, const DirectoryStore &store, const QString &command,
-                const QString &about);
+bool keptBefore(QWidget *window, Prompt &prompt, const DirectoryStore &store,
+                const QString &command, const QString &about);

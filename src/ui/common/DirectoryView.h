@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class Prompt;
 class QTreeWidget;
 class QWidget;
 
@@ -25,4 +26,6 @@ public:
     virtual void RefreshTreeView(const QString &id) = 0;
     // The status line's text of a long command.
     virtual void showCommandStatus(const QString &text) = 0;
+    // Where the commands' messages, questions and file choices go: the application's.
+    virtual Prompt &prompt() = 0;
 };

@@ -80,9 +80,6 @@ public:
     }
 };
 
-MessageBoxPrompt messageBoxes;
-Prompt *current = &messageBoxes;
-
 } // namespace
 
 bool Prompt::review(QWidget *parent, const QString &title, const QString &summary,
@@ -115,12 +112,54 @@ bool Prompt::review(QWidget *parent, const QString &title, const QString &summar
     return dialog.exec() == QDialog::Accepted;
 }
 
-Prompt &prompt()
+PromptSlot::PromptSlot() : m_boxes(std::make_unique<MessageBoxPrompt>()), m_current(m_boxes.get())
+{}
+
+PromptSlot::~PromptSlot() = default;
+
+void PromptSlot::use(Prompt *replacement)
 {
-    return *current;
+    m_current = replacement ? replacement : m_boxes.get();
 }
 
-void setPrompt(Prompt *replacement)
+void PromptSlot::message(QWidget *parent, const QString &text)
 {
-    current = replacement ? replacement : &messageBoxes;
+    m_current->message(parent, text);
+}
+
+void PromptSlot::warning(QWidget *parent, const QString &text)
+{
+    m_current->warning(parent, text);
+}
+
+bool PromptSlot::question(QWidget *parent, const QString &text)
+{
+    return m_current->question(parent, text);
+}
+
+void PromptSlot::errorReport(QWidget *parent, const QString &text)
+{
+    m_current->errorReport(parent, text);
+}
+
+QString PromptSlot::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    return m_current->openFileName(parent, caption, filter);
+}
+
+QString PromptSlot::saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                                 const QString &proposed)
+{
+    return m_current->saveFileName(parent, caption, filter, proposed);
+}
+
+QString PromptSlot::folderName(QWidget *parent, const QString &caption)
+{
+    return m_current->folderName(parent, caption);
+}
+
+bool PromptSlot::review(QWidget *parent, const QString &title, const QString &summary,
+                        const QStringList &lines, bool canProceed)
+{
+    return m_current->review(parent, title, summary, lines, canProceed);
 }

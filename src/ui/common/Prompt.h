@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 class Prompt
@@ -39,7 +41,31 @@ public:
 
 inline const QString WarningCaption = QStringLiteral("warning");
 
-// The prompt in use; message boxes and file dialogs unless replaced.
-Prompt &prompt();
-// Replaces the prompt in use (tests); nullptr restores the message boxes.
-void setPrompt(Prompt *replacement);
+// The prompt the program hands its windows through the application context: message boxes and
+// file dialogs, unless another prompt is put in their place (a test that answers questions).
+class PromptSlot : public Prompt
+{
+public:
+    PromptSlot();
+    ~PromptSlot() override;
+    PromptSlot(const PromptSlot &) = delete;
+    PromptSlot &operator=(const PromptSlot &) = delete;
+
+    // nullptr: the message boxes again.
+    void use(Prompt *replacement);
+
+    void message(QWidget *parent, const QString &text) override;
+    void warning(QWidget *parent, const QString &text) override;
+    bool question(QWidget *parent, const QString &text) override;
+    void errorReport(QWidget *parent, const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                         const QString &proposed) override;
+    QString folderName(QWidget *parent, const QString &caption) override;
+    bool review(QWidget *parent, const QString &title, const QString &summary,
+                const QStringList &lines, bool canProceed) override;
+
+private:
+    std::unique_ptr<Prompt> m_boxes;
+    Prompt *m_current = nullptr;
+};

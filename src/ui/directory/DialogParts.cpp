@@ -140,14 +140,14 @@ DialogButtons addDialogButtons(QDialog *dialog, QGridLayout *rows, const QString
     return buttons;
 }
 
-bool checkPassed(QWidget *dialog, const Result<Refusal> &verdict)
+bool checkPassed(QWidget *dialog, Prompt &prompt, const Result<Refusal> &verdict)
 {
     if (!verdict) {
-        prompt().errorReport(dialog, verdict.error());
+        prompt.errorReport(dialog, verdict.error());
         return false;
     }
     if (verdict->has_value()) {
-        prompt().message(dialog, (*verdict)->message);
+        prompt.message(dialog, (*verdict)->message);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class Prompt;
 class QDialog;
 class QGridLayout;
 class QLineEdit;
@@ -65,4 +66,4 @@ DialogButtons addDialogButtons(QDialog *dialog, QGridLayout *rows, const QString
 
 // Shows a refusal (message box) or an Error (generic error report); true when the check passed
 // and the dialog may close.
-bool checkPassed(QWidget *dialog, const Result<Refusal> &verdict);
+bool checkPassed(QWidget *dialog, Prompt &prompt, const Result<Refusal> &verdict);

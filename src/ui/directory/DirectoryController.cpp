@@ -28,10 +28,10 @@ namespace {
 // Refused rooms of a matrix input listed in the question; the rest are counted.
 constexpr int MatrixRefusedLines = 15;
 
-std::optional<CommunityFields> askCommunity(DirectoryStore &store, QWidget *window,
+std::optional<CommunityFields> askCommunity(DirectoryStore &store, Prompt &prompt, QWidget *window,
                                             const CommunityFields &start)
 {
-    Tfrm_equipment dialog(store, window);
+    Tfrm_equipment dialog(store, prompt, window);
     dialog.setFields(start);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -39,11 +39,11 @@ std::optional<CommunityFields> askCommunity(DirectoryStore &store, QWidget *wind
 }
 
 // editedId: the block being edited; empty when adding one.
-std::optional<BlockFields> askBlock(DirectoryStore &store, QWidget *window,
+std::optional<BlockFields> askBlock(DirectoryStore &store, Prompt &prompt, QWidget *window,
                                     const QString &communityId, const BlockFields &start,
                                     const QString &editedId = {})
 {
-    Tfrm_equipzj dialog(store, communityId, editedId, window);
+    Tfrm_equipzj dialog(store, prompt, communityId, editedId, window);
     dialog.setFields(start);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -52,12 +52,13 @@ std::optional<BlockFields> askBlock(DirectoryStore &store, QWidget *window,
 
 // hostCaption differs by a trailing blank between adding and editing; editedId is the phone
 // being edited, empty when adding one.
-std::optional<IndoorPhoneFields> askIndoorPhone(DirectoryStore &store, QWidget *window,
-                                                const QString &blockId, const QString &hostCaption,
+std::optional<IndoorPhoneFields> askIndoorPhone(DirectoryStore &store, Prompt &prompt,
+                                                QWidget *window, const QString &blockId,
+                                                const QString &hostCaption,
                                                 const IndoorPhoneFields &start,
                                                 const QString &editedId = {})
 {
-    Tfrm_addindoor dialog(store, blockId, editedId, window);
+    Tfrm_addindoor dialog(store, prompt, blockId, editedId, window);
     dialog.Label1->setText(hostCaption);
     dialog.Label2->setText(QStringLiteral("Indoor Phone "));
     dialog.setFields(start);
@@ -68,11 +69,11 @@ std::optional<IndoorPhoneFields> askIndoorPhone(DirectoryStore &store, QWidget *
 
 // The row that the dialog of the kind yields for a new node under parent; nothing when it was
 // cancelled or nothing could be proposed (that failure has been reported).
-std::optional<NodeRow> askNewNode(DirectoryStore &store, QWidget *window, int kind,
+std::optional<NodeRow> askNewNode(DirectoryStore &store, Prompt &prompt, QWidget *window, int kind,
                                   const NodeRow &parent)
 {
-    auto failed = [window](const QString &error) {
-        prompt().errorReport(window, error);
+    auto failed = [window, &prompt](const QString &error) {
+        prompt.errorReport(window, error);
         return std::nullopt;
     };
     switch (kind) {
@@ -80,22 +81,22 @@ std::optional<NodeRow> askNewNode(DirectoryStore &store, QWidget *window, int ki
         const auto proposed = proposeCommunity(store);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields = askCommunity(store, window, *proposed);
+        const auto fields = askCommunity(store, prompt, window, *proposed);
         return fields ? std::optional(communityRow(*fields)) : std::nullopt;
     }
     case NodeKind::Block: {
         const auto proposed = proposeBlock(store, parent.Id);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields = askBlock(store, window, parent.Id, *proposed);
+        const auto fields = askBlock(store, prompt, window, parent.Id, *proposed);
         return fields ? std::optional(blockRow(parent.Id, *fields)) : std::nullopt;
     }
     case NodeKind::IndoorPhone: {
         const auto proposed = proposeIndoorPhone(store, parent);
         if (!proposed)
             return failed(proposed.error());
-        const auto fields =
-            askIndoorPhone(store, window, parent.Id, QStringLiteral("Host Name"), *proposed);
+        const auto fields = askIndoorPhone(store, prompt, window, parent.Id,
+                                           QStringLiteral("Host Name"), *proposed);
         return fields ? std::optional(indoorPhoneRow(parent.Id, *fields)) : std::nullopt;
     }
     default:
@@ -104,7 +105,7 @@ std::optional<NodeRow> askNewNode(DirectoryStore &store, QWidget *window, int ki
 }
 
 // The changed row of the node from the dialog of its kind, filled with its stored values.
-std::optional<NodeRow> askChangedNode(DirectoryStore &store, QWidget *window,
+std::optional<NodeRow> askChangedNode(DirectoryStore &store, Prompt &prompt, QWidget *window,
                                       const NodeRow &selected, const TMenuTreeItem &record)
 {
     NodeRow stored = selected;
@@ -114,18 +115,20 @@ std::optional<NodeRow> askChangedNode(DirectoryStore &store, QWidget *window,
     stored.Username = record.Username;
     switch (stored.type) {
     case NodeKind::Community: {
-        const auto fields = askCommunity(store, window, communityFieldsOf(stored));
+        const auto fields = askCommunity(store, prompt, window, communityFieldsOf(stored));
         return fields ? std::optional(communityRow(*fields)) : std::nullopt;
     }
     case NodeKind::Block: {
         const QString communityId = NodeId::communityOf(record.Id);
-        const auto fields = askBlock(store, window, communityId, blockFieldsOf(stored), record.Id);
+        const auto fields =
+            askBlock(store, prompt, window, communityId, blockFieldsOf(stored), record.Id);
         return fields ? std::optional(blockRow(communityId, *fields)) : std::nullopt;
     }
     case NodeKind::IndoorPhone: {
         const QString blockId = NodeId::blockOf(record.Id);
-        const auto fields = askIndoorPhone(store, window, blockId, QStringLiteral("Host Name "),
-                                           indoorPhoneFieldsOf(stored), record.Id);
+        const auto fields =
+            askIndoorPhone(store, prompt, window, blockId, QStringLiteral("Host Name "),
+                           indoorPhoneFieldsOf(stored), record.Id);
         return fields ? std::optional(indoorPhoneRow(blockId, *fields)) : std::nullopt;
     }
     default:
@@ -156,24 +159,25 @@ bool DirectoryController::takesAwaitingCards(QWidget *window, const NodeRow &row
 {
     const auto awaiting = cardsAwaitingNode(m_store, row.Id);
     if (!awaiting) {
-        prompt().errorReport(window, awaiting.error());
+        m_view.prompt().errorReport(window, awaiting.error());
         return false;
     }
     return awaiting->isEmpty() ||
-           prompt().question(window, DirectoryTexts::cardsAwaitingQuestion(
-                                         DirectoryTexts::awaitingPlace(row), *awaiting, adding));
+           m_view.prompt().question(
+               window, DirectoryTexts::cardsAwaitingQuestion(DirectoryTexts::awaitingPlace(row),
+                                                             *awaiting, adding));
 }
 
 void DirectoryController::insert1Execute(int kind)
 {
     QWidget *window = m_view.commandWindow();
     const NodeRow parent = m_view.selectedNode();
-    const auto row = askNewNode(m_store, window, kind, parent);
+    const auto row = askNewNode(m_store, m_view.prompt(), window, kind, parent);
     if (!row || (kind == NodeKind::IndoorPhone && !takesAwaitingCards(window, *row, true)))
         return;
     // The program's words, and beneath them why.
     if (Status inserted = m_store.insertNode(*row); !inserted) {
-        prompt().message(window, DirectoryTexts::AddFail + u'\n' + inserted.error());
+        m_view.prompt().message(window, DirectoryTexts::AddFail + u'\n' + inserted.error());
         return;
     }
     // The new node goes last; the next rebuild sorts it into place.
@@ -208,11 +212,11 @@ void DirectoryController::IndoorphoneClick()
     QWidget *window = m_view.commandWindow();
     const auto count = m_store.countIndoorPhones(m_view.selectedNode().Id);
     if (!count) {
-        prompt().errorReport(window, count.error());
+        m_view.prompt().errorReport(window, count.error());
         return;
     }
     if (*count >= NodeLimits::MaxIndoorPhones) {
-        prompt().message(window, DirectoryTexts::TooManyIndoorPhones);
+        m_view.prompt().message(window, DirectoryTexts::TooManyIndoorPhones);
         return;
     }
     insert1Execute(NodeKind::IndoorPhone);
@@ -225,12 +229,13 @@ void DirectoryController::remendClick()
         return;
     QWidget *window = m_view.commandWindow();
     const TMenuTreeItem record = nodeRecord(node);
-    const auto changed = askChangedNode(m_store, window, m_view.selectedNode(), record);
+    const auto changed =
+        askChangedNode(m_store, m_view.prompt(), window, m_view.selectedNode(), record);
     if (!changed || (changed->Id != record.Id && !takesAwaitingCards(window, *changed, false)))
         return;
     // A renumbered community or block takes its subtree along, all or nothing.
     if (Status saved = m_store.changeNode(record.Id, *changed); !saved) {
-        prompt().message(window, DirectoryTexts::SaveFail + u'\n' + saved.error());
+        m_view.prompt().message(window, DirectoryTexts::SaveFail + u'\n' + saved.error());
         return;
     }
     m_view.RefreshTreeView(changed->Id);
@@ -247,26 +252,28 @@ void DirectoryController::deleteClick()
     const TMenuTreeItem record = nodeRecord(node);
     const auto plan = planDelete(m_store, record.Id);
     if (!plan) {
-        prompt().errorReport(window, plan.error());
+        m_view.prompt().errorReport(window, plan.error());
         return;
     }
-    if (!prompt().question(window, plan->question()))
+    if (!m_view.prompt().question(window, plan->question()))
         return;
     if (const auto refusal = plan->refusal()) {
-        prompt().warning(window, *refusal);
+        m_view.prompt().warning(window, *refusal);
         return;
     }
-    if (const auto again = plan->secondQuestion(); again && !prompt().question(window, *again))
+    if (const auto again = plan->secondQuestion();
+        again && !m_view.prompt().question(window, *again))
         return;
     const auto below = &plan->below;
     // What goes along with the node can be put back from the copy kept before.
-    if (!below->isEmpty() && !keptBefore(window, m_store, AutoBackups::Command::Delete, record.Id))
+    if (!below->isEmpty() &&
+        !keptBefore(window, m_view.prompt(), m_store, AutoBackups::Command::Delete, record.Id))
         return;
     // The node goes with everything below it and the cards of its indoor phones, all or nothing.
     const NodeRow gone = plan->node;
     const auto deleted = m_store.deleteNode(record.Id);
     if (!deleted) {
-        prompt().errorReport(window, deleted.error());
+        m_view.prompt().errorReport(window, deleted.error());
         return;
     }
     delete node;
@@ -283,19 +290,19 @@ void DirectoryController::addbatchClick()
 
     MatrixFields fields;
     {
-        Tfrm_equipeach dialog(m_store, block.Id, window);
+        Tfrm_equipeach dialog(m_store, m_view.prompt(), block.Id, window);
         if (dialog.exec() != QDialog::Accepted)
             return;
         fields = dialog.fields();
     }
     const auto plan = readMatrixPlan(fields);
     if (!plan) {
-        prompt().errorReport(window, plan.error());
+        m_view.prompt().errorReport(window, plan.error());
         return;
     }
     const auto roster = BlockRoster::load(m_store, block.Id);
     if (!roster) {
-        prompt().errorReport(window, roster.error());
+        m_view.prompt().errorReport(window, roster.error());
         return;
     }
     // Every room is checked against the block before anything is written.
@@ -303,14 +310,14 @@ void DirectoryController::addbatchClick()
     if (!check.refused.isEmpty()) {
         const QString text = DirectoryTexts::matrixRefused(check, MatrixRefusedLines, true);
         if (check.accepted.isEmpty()) {
-            prompt().message(window, text);
+            m_view.prompt().message(window, text);
             return;
         }
-        if (!prompt().question(window, text))
+        if (!m_view.prompt().question(window, text))
             return;
     }
     const QList<NodeRow> &rows = check.accepted;
-    if (!keptBefore(window, m_store, AutoBackups::Command::Matrix, block.Id))
+    if (!keptBefore(window, m_view.prompt(), m_store, AutoBackups::Command::Matrix, block.Id))
         return;
 
     // One unit of work, all or nothing; the windows wait for it (a block's 250 phones take a
@@ -319,7 +326,7 @@ void DirectoryController::addbatchClick()
     const auto inserted = insertMatrix(m_store, rows);
     QApplication::restoreOverrideCursor();
     if (!inserted) {
-        prompt().errorReport(window, inserted.error());
+        m_view.prompt().errorReport(window, inserted.error());
         return;
     }
     m_view.RefreshTreeView(block.Id);

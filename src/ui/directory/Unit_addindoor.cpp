@@ -30,9 +30,9 @@ QIcon dropDownArrow(const QColor &colour)
 
 } // namespace
 
-Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, QString blockId, QString editedId,
-                               QWidget *parent)
-    : QDialog(parent), m_store(store), m_blockId(std::move(blockId)),
+Tfrm_addindoor::Tfrm_addindoor(DirectoryStore &store, Prompt &prompt, QString blockId,
+                               QString editedId, QWidget *parent)
+    : QDialog(parent), m_store(store), m_prompt(prompt), m_blockId(std::move(blockId)),
       m_editedId(std::move(editedId))
 {
     setObjectName(QStringLiteral("frm_addindoor"));
@@ -169,7 +169,7 @@ void Tfrm_addindoor::Edit_flootClick()
 void Tfrm_addindoor::phone_okClick()
 {
     // Every rule again, whatever was typed or pasted into the fields.
-    if (!checkPassed(this, checkIndoorPhone(m_store, m_blockId, fields(), m_editedId)))
+    if (!checkPassed(this, m_prompt, checkIndoorPhone(m_store, m_blockId, fields(), m_editedId)))
         return;
     accept();
 }

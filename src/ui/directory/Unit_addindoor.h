@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class DirectoryStore;
 class QComboBox;
 class QLabel;
@@ -22,7 +23,7 @@ class Tfrm_addindoor : public QDialog
 public:
     // blockId: the block whose phones the checks look at; editedId: the indoor phone being
     // edited, which does not clash with itself (empty when adding one).
-    Tfrm_addindoor(DirectoryStore &store, QString blockId, QString editedId = {},
+    Tfrm_addindoor(DirectoryStore &store, Prompt &prompt, QString blockId, QString editedId = {},
                    QWidget *parent = nullptr);
 
     // The starting values; the opener sets them before the dialog is shown.
@@ -55,6 +56,7 @@ protected:
 
 private:
     DirectoryStore &m_store;
+    Prompt &m_prompt;
     QString m_blockId;
     QString m_editedId;
     Tfrm_phonefloot *m_floorPicker = nullptr;

@@ -8,10 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_equipeach::Tfrm_equipeach(DirectoryStore &store, QString blockId, QWidget *parent)
+Tfrm_equipeach::Tfrm_equipeach(DirectoryStore &store, Prompt &prompt, QString blockId,
+                               QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_store(store), m_blockId(std::move(blockId))
+      m_store(store), m_prompt(prompt), m_blockId(std::move(blockId))
 {
     setObjectName(QStringLiteral("frm_equipeach"));
     setWindowTitle(QStringLiteral("Matrix input"));
@@ -100,7 +101,7 @@ void Tfrm_equipeach::Madd_okClick()
     const MatrixFields padded = padPhoneNumbers(fields());
     phone_number1->setText(padded.firstPhone);
     phone_number2->setText(padded.lastPhone);
-    if (!checkPassed(this, checkMatrixInput(padded, floors)))
+    if (!checkPassed(this, m_prompt, checkMatrixInput(padded, floors)))
         return;
     accept();
 }

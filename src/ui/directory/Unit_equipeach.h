@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class DirectoryStore;
 class QComboBox;
 class QLineEdit;
@@ -19,7 +20,8 @@ class Tfrm_equipeach : public QDialog
 
 public:
     // blockId: the block the phones are for; its floors limit what Confirm accepts.
-    Tfrm_equipeach(DirectoryStore &store, QString blockId, QWidget *parent = nullptr);
+    Tfrm_equipeach(DirectoryStore &store, Prompt &prompt, QString blockId,
+                   QWidget *parent = nullptr);
 
     MatrixFields fields() const;
 
@@ -40,5 +42,6 @@ public slots:
 
 private:
     DirectoryStore &m_store;
+    Prompt &m_prompt;
     QString m_blockId;
 };

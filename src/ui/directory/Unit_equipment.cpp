@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_equipment::Tfrm_equipment(DirectoryStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store)
+Tfrm_equipment::Tfrm_equipment(DirectoryStore &store, Prompt &prompt, QWidget *parent)
+    : QDialog(parent), m_store(store), m_prompt(prompt)
 {
     setObjectName(QStringLiteral("frm_equipment"));
     setWindowTitle(QStringLiteral("Community"));
@@ -61,8 +61,9 @@ void Tfrm_equipment::showEvent(QShowEvent *event)
 void Tfrm_equipment::Button1Click()
 {
     Edit_No->setText(NodeId::groupOf(Edit_No->text()));
-    if (!checkPassed(this, checkNodeNumber(m_store, NodeKind::Community, QString(), Edit_No->text(),
-                                           m_initialNumber)))
+    if (!checkPassed(this, m_prompt,
+                     checkNodeNumber(m_store, NodeKind::Community, QString(), Edit_No->text(),
+                                     m_initialNumber)))
         return;
     accept();
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class DirectoryStore;
 class QLabel;
 class QLineEdit;
@@ -16,7 +17,7 @@ class Tfrm_equipment : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tfrm_equipment(DirectoryStore &store, QWidget *parent = nullptr);
+    explicit Tfrm_equipment(DirectoryStore &store, Prompt &prompt, QWidget *parent = nullptr);
 
     void setFields(const CommunityFields &fields);
     CommunityFields fields() const;
@@ -36,5 +37,6 @@ protected:
 
 private:
     DirectoryStore &m_store;
+    Prompt &m_prompt;
     QString m_initialNumber;
 };

@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_equipzj::Tfrm_equipzj(DirectoryStore &store, QString communityId, QString editedId,
-                           QWidget *parent)
-    : QDialog(parent), m_store(store), m_communityId(std::move(communityId)),
+Tfrm_equipzj::Tfrm_equipzj(DirectoryStore &store, Prompt &prompt, QString communityId,
+                           QString editedId, QWidget *parent)
+    : QDialog(parent), m_store(store), m_prompt(prompt), m_communityId(std::move(communityId)),
       m_editedId(std::move(editedId))
 {
     setObjectName(QStringLiteral("frm_equipzj"));
@@ -75,7 +75,7 @@ void Tfrm_equipzj::showEvent(QShowEvent *event)
 void Tfrm_equipzj::Button1Click()
 {
     Edit_No->setText(NodeId::groupOf(Edit_No->text()));
-    if (!checkPassed(this,
+    if (!checkPassed(this, m_prompt,
                      checkBlock(m_store, m_communityId, fields(), m_initialNumber, m_editedId)))
         return;
     accept();

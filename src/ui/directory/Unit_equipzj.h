@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class DirectoryStore;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ public:
     // communityId: the community the block belongs to, among whose blocks its number must be
     // free; editedId: the block being edited, whose indoor phones must keep their floors (empty
     // when adding one).
-    Tfrm_equipzj(DirectoryStore &store, QString communityId, QString editedId = {},
+    Tfrm_equipzj(DirectoryStore &store, Prompt &prompt, QString communityId, QString editedId = {},
                  QWidget *parent = nullptr);
 
     void setFields(const BlockFields &fields);
@@ -45,6 +46,7 @@ protected:
 
 private:
     DirectoryStore &m_store;
+    Prompt &m_prompt;
     QString m_communityId;
     QString m_editedId;
     QString m_initialNumber;

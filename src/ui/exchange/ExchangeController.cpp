@@ -35,22 +35,23 @@ void ExchangeController::importClick()
 {
     QWidget *window = m_view.commandWindow();
     if (m_view.selectedNode().type != NodeKind::Block) {
-        prompt().message(window, SelectionText::SelectBlock);
+        m_view.prompt().message(window, SelectionText::SelectBlock);
         return;
     }
     const QString blockId = m_view.selectedNode().Id;
-    const QString file = prompt().openFileName(window, QStringLiteral("Import"), SheetFilter);
+    const QString file =
+        m_view.prompt().openFileName(window, QStringLiteral("Import"), SheetFilter);
     if (file.isEmpty())
         return;
 
     const auto sheet = readFirstWorksheet(file);
     if (!sheet) {
-        prompt().errorReport(window, sheet.error());
+        m_view.prompt().errorReport(window, sheet.error());
         return;
     }
     m_view.showCommandStatus(ExchangeText::Importing);
     if (!sheet->has_value()) {
-        prompt().message(window, ExchangeText::ImportError);
+        m_view.prompt().message(window, ExchangeText::ImportError);
         m_view.showCommandStatus(ExchangeText::ImportError);
         return;
     }
@@ -59,13 +60,13 @@ void ExchangeController::importClick()
     // A sheet without a single data row would only empty the block: that is asked first.
     const ImportPlan plan = planImport(m_store, blockId, **sheet);
     if (plan.onlyEmptiesBlock() &&
-        !prompt().question(window, ExchangeText::emptySheetQuestion(
-                                       DirectoryTexts::countsInWords(plan.removed)))) {
+        !m_view.prompt().question(window, ExchangeText::emptySheetQuestion(
+                                              DirectoryTexts::countsInWords(plan.removed)))) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
-    if (!prompt().review(window, QStringLiteral("Import"), plan.summary(), plan.previewLines(),
-                         plan.canImport())) {
+    if (!m_view.prompt().review(window, QStringLiteral("Import"), plan.summary(),
+                                plan.previewLines(), plan.canImport())) {
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         return;
     }
@@ -74,7 +75,7 @@ void ExchangeController::importClick()
     auto *frm_loading = new Tfrm_loading(m_folder.loadingPicture(), window);
     frm_loading->show();
     if (!frm_loading->pictureError().isEmpty())
-        prompt().errorReport(window, frm_loading->pictureError());
+        m_view.prompt().errorReport(window, frm_loading->pictureError());
     QCoreApplication::processEvents(); // the picture is up before the block is written
 
     // OK in the preview was the answer for every refused row: they are skipped, not asked about
@@ -90,14 +91,14 @@ void ExchangeController::importClick()
         m_view.showCommandStatus(ExchangeText::ImportFinished + u' ' + outcome.counts());
         break;
     case ImportOutcome::CheckFailed:
-        prompt().message(window, outcome.message);
+        m_view.prompt().message(window, outcome.message);
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         break;
     case ImportOutcome::Cancelled:
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         break;
     case ImportOutcome::Failed:
-        prompt().errorReport(window, outcome.message);
+        m_view.prompt().errorReport(window, outcome.message);
         m_view.showCommandStatus(ExchangeText::ImportStopped);
         break;
     }
@@ -110,17 +111,17 @@ void ExchangeController::importClick()
 void ExchangeController::export1Click()
 {
     QWidget *window = m_view.commandWindow();
-    if (!prompt().question(window, ExchangeText::CloseExcel))
+    if (!m_view.prompt().question(window, ExchangeText::CloseExcel))
         return;
     if (m_view.selectedNode().type != NodeKind::Block) {
-        prompt().message(window, SelectionText::SelectBlock);
+        m_view.prompt().message(window, SelectionText::SelectBlock);
         return;
     }
 
     m_view.showCommandStatus(ExchangeText::Exporting);
     const auto table = m_store.exportRows(m_view.selectedNode().Id);
     if (!table) {
-        prompt().message(window, ExchangeText::ExportError + u'\n' + table.error());
+        m_view.prompt().message(window, ExchangeText::ExportError + u'\n' + table.error());
         m_view.showCommandStatus(ExchangeText::ExportError);
         return;
     }
@@ -131,12 +132,12 @@ void ExchangeController::export1Click()
                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
             .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
     const QString chosen =
-        prompt().saveFileName(window, QStringLiteral("Export"), SheetFilter, proposed);
+        m_view.prompt().saveFileName(window, QStringLiteral("Export"), SheetFilter, proposed);
     if (chosen.isEmpty())
         return;
 
     if (Status written = writeSheetFile(exportFileName(chosen), *table); !written) {
-        prompt().errorReport(window, written.error());
+        m_view.prompt().errorReport(window, written.error());
         return;
     }
     m_view.showCommandStatus(ExchangeText::ExportFinished);
@@ -144,7 +145,7 @@ void ExchangeController::export1Click()
 
 void ExchangeController::showBackupWindow(bool backupMode)
 {
-    Tfrm_backup frm_backup(m_store, m_folder, m_view.commandWindow());
+    Tfrm_backup frm_backup(m_store, m_view.prompt(), m_folder, m_view.commandWindow());
     frm_backup.BackupMode = backupMode;
     // The whole tree as the database now stands, nothing selected.
     connect(&frm_backup, &Tfrm_backup::directoryReplaced, this, [this](const QString &outcome) {

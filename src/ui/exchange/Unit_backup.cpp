@@ -17,10 +17,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Tfrm_backup::Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWidget *parent)
+Tfrm_backup::Tfrm_backup(DirectoryStore &store, Prompt &prompt, const ProgramFolder &folder,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_store(store)
+      m_store(store), m_prompt(prompt)
 {
     setObjectName(QStringLiteral("frm_backup"));
     setWindowTitle(QStringLiteral("Backup"));
@@ -118,14 +119,14 @@ void Tfrm_backup::listAutoBackups()
 void Tfrm_backup::button1Click()
 {
     if (BackupMode) {
-        QString folder = prompt().folderName(this, QStringLiteral("select path"));
+        QString folder = m_prompt.folderName(this, QStringLiteral("select path"));
         if (folder.isEmpty())
             return; // the folder chosen before stays
         if (!folder.endsWith(u'/'))
             folder += u'/';
         Edit1->setText(folder);
     } else {
-        const QString file = prompt().openFileName(this, QStringLiteral("Recover data"),
+        const QString file = m_prompt.openFileName(this, QStringLiteral("Recover data"),
                                                    QStringLiteral("mdb (*.mdb)"));
         if (!file.isEmpty())
             Edit1->setText(file);
@@ -154,7 +155,7 @@ void Tfrm_backup::backup()
     const QString name = DatabaseBackup::backupFileName(QDateTime::currentDateTime());
     const auto target = DatabaseBackup::prepareTarget(Edit1->text(), name);
     if (!target) {
-        prompt().errorReport(this, target.error());
+        m_prompt.errorReport(this, target.error());
         return;
     }
     // The window stays responsive while it waits; closing it drops the backup.
@@ -163,7 +164,7 @@ void Tfrm_backup::backup()
     QTimer::singleShot(BackupDelayMs, this, [this, source, target = *target, name] {
         const Status copied = DatabaseBackup::copyDatabase(source, target);
         setBusy(false);
-        prompt().message(this, copied ? ExchangeText::BackupSuccess.arg(name)
+        m_prompt.message(this, copied ? ExchangeText::BackupSuccess.arg(name)
                                       : ExchangeText::BackupFail + u'\n' + copied.error());
         emit backupTried(copied ? ExchangeText::BackupSuccess.arg(QDir::toNativeSeparators(target))
                                 : ExchangeText::BackupFail + u' ' + copied.error());
@@ -182,7 +183,7 @@ void Tfrm_backup::recover()
         DatabaseBackup::restoreDatabase(m_store, DatabaseFolder + QStringLiteral("indoorphone.mdb"),
                                         Edit1->text(), QDateTime::currentDateTime(), hooks);
     // The program's words, and beneath them why.
-    prompt().message(this, restored ? ExchangeText::RecoverSuccess
+    m_prompt.message(this, restored ? ExchangeText::RecoverSuccess
                                     : ExchangeText::RecoverFail + u'\n' + restored.error());
     emit directoryReplaced(restored ? ExchangeText::RecoverSuccess + u' ' +
                                           QDir::toNativeSeparators(Edit1->text())
@@ -191,5 +192,5 @@ void Tfrm_backup::recover()
     // A backup made by an older version may hold what a door station refuses: say so now,
     // not at the next download.
     if (restored && restored->audit.problems > 0)
-        prompt().warning(this, problems.report(restored->audit));
+        m_prompt.warning(this, problems.report(restored->audit));
 }

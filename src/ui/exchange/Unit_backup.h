@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class Prompt;
 class DirectoryStore;
 class ProgramFolder;
 class QLabel;
@@ -19,7 +20,8 @@ class Tfrm_backup : public QDialog
 public:
     // Backs up and restores the directory database of the program folder; store is that
     // database, opened.
-    Tfrm_backup(DirectoryStore &store, const ProgramFolder &folder, QWidget *parent = nullptr);
+    Tfrm_backup(DirectoryStore &store, Prompt &prompt, const ProgramFolder &folder,
+                QWidget *parent = nullptr);
 
     bool BackupMode = true; // true: back up; false: recover
     QString DatabaseFolder; // the folder of indoorphone.mdb, with its separator
@@ -62,5 +64,6 @@ private:
     void listAutoBackups();
 
     DirectoryStore &m_store;
+    Prompt &m_prompt;
     bool m_busy = false;
 };

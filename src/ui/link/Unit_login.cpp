@@ -10,9 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfrm_login::Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
-                       QString portOverride, bool rememberPort, QWidget *parent)
-    : QDialog(parent), m_link(link), m_settingsFile(std::move(settingsFile)),
+Tfrm_login::Tfrm_login(SerialLink &link, Prompt &prompt, QString settingsFile,
+                       QStringList portNames, QString portOverride, bool rememberPort,
+                       QWidget *parent)
+    : QDialog(parent), m_link(link), m_prompt(prompt), m_settingsFile(std::move(settingsFile)),
       m_portNames(std::move(portNames)), m_portOverride(std::move(portOverride)),
       m_rememberPort(rememberPort)
 {
@@ -56,7 +57,7 @@ bool Tfrm_login::FormCreate()
     if (!m_portOverride.isEmpty() && !m_portNames.contains(m_portOverride))
         m_portNames = sortedPortNames(m_portNames + QStringList{m_portOverride});
     if (m_portNames.isEmpty()) {
-        prompt().message(nullptr, NoSerialPortMessage);
+        m_prompt.message(nullptr, NoSerialPortMessage);
         return false;
     }
     ComBoxPort->addItems(m_portNames);
@@ -66,7 +67,7 @@ bool Tfrm_login::FormCreate()
     if (!m_portOverride.isEmpty())
         m_settings.port = m_portOverride;
     if (Status opened = m_link.open(m_settings); !opened)
-        prompt().message(nullptr, portUnavailable(m_link, opened));
+        m_prompt.message(nullptr, portUnavailable(m_link, opened));
     selectOpenPort();
     return true;
 }
@@ -92,11 +93,11 @@ void Tfrm_login::Button1Click()
     const Status open = m_link.open(m_settings);
     const bool opened = open.ok();
     if (!opened)
-        prompt().message(this, portUnavailable(m_link, open));
+        m_prompt.message(this, portUnavailable(m_link, open));
     // The choice is remembered even when the port cannot be opened now.
     const Status saved = savePortSettings(m_settingsFile, m_settings, m_rememberPort);
     if (!saved)
-        prompt().errorReport(this, saved.error());
+        m_prompt.errorReport(this, saved.error());
     if (opened)
         accept();
 }

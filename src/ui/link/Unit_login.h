@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class QComboBox;
 class QPushButton;
 class SerialLink;
@@ -26,7 +27,7 @@ public:
     // portNames: the ports to offer; settingsFile: portset.ini of the home folder;
     // portOverride: a port given on the command line, used instead of the file's;
     // rememberPort: whether Confirm stores the chosen port (not a simulator's terminal).
-    Tfrm_login(SerialLink &link, QString settingsFile, QStringList portNames,
+    Tfrm_login(SerialLink &link, Prompt &prompt, QString settingsFile, QStringList portNames,
                QString portOverride = {}, bool rememberPort = true, QWidget *parent = nullptr);
 
     // Loads the settings and opens the port. False when the machine has no serial port:
@@ -45,6 +46,7 @@ private:
     void selectOpenPort();
 
     SerialLink &m_link;
+    Prompt &m_prompt;
     QString m_settingsFile;
     QStringList m_portNames;
     QString m_portOverride;

@@ -36,24 +36,24 @@ QString proposedName(const QString &title)
         .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
 }
 
-void save(QWidget *parent, const Collect &collect)
+void save(QWidget *parent, Prompt &prompt, const Collect &collect)
 {
     // Read once without passwords for the title; they are read only when asked for.
     auto report = collect({});
     if (!report) {
-        prompt().errorReport(parent, report.error());
+        prompt.errorReport(parent, report.error());
         return;
     }
-    QString file = prompt().saveFileName(parent, ReportText::Caption, ReportText::Filter,
-                                         proposedName(report->title));
+    QString file = prompt.saveFileName(parent, ReportText::Caption, ReportText::Filter,
+                                       proposedName(report->title));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
-    if (prompt().question(parent, ReportText::PasswordsQuestion)) {
+    if (prompt.question(parent, ReportText::PasswordsQuestion)) {
         report = collect({{}, true, {}});
         if (!report) {
-            prompt().errorReport(parent, report.error());
+            prompt.errorReport(parent, report.error());
             return;
         }
     }
@@ -62,24 +62,26 @@ void save(QWidget *parent, const Collect &collect)
     const Status done = ReportPdf::write(*report, file);
     QGuiApplication::restoreOverrideCursor();
     if (!done) {
-        prompt().errorReport(parent, done.error());
+        prompt.errorReport(parent, done.error());
         return;
     }
-    prompt().message(parent, ReportText::written(file, report->totalsText()));
+    prompt.message(parent, ReportText::written(file, report->totalsText()));
 }
 
 } // namespace
 
-void saveNodeReport(QWidget *parent, const DirectoryStore &store, const QString &nodeId)
+void saveNodeReport(QWidget *parent, Prompt &prompt, const DirectoryStore &store,
+                    const QString &nodeId)
 {
-    save(parent, [&](const HandoverReport::Options &options) {
+    save(parent, prompt, [&](const HandoverReport::Options &options) {
         return HandoverReport::collect(store, nodeId, options);
     });
 }
 
-void saveBlocksReport(QWidget *parent, const DirectoryStore &store, const QStringList &blockIds)
+void saveBlocksReport(QWidget *parent, Prompt &prompt, const DirectoryStore &store,
+                      const QStringList &blockIds)
 {
-    save(parent, [&](const HandoverReport::Options &options) {
+    save(parent, prompt, [&](const HandoverReport::Options &options) {
         return HandoverReport::collectBlocks(store, blockIds, options);
     });
 }

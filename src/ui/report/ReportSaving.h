@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class Prompt;
 class DirectoryStore;
 class QWidget;
 
@@ -24,9 +25,11 @@ namespace ReportSaving {
 
 // The report of the node: a community, a block, the block of an indoor phone, or every block of
 // the directory for an empty Id.
-void saveNodeReport(QWidget *parent, const DirectoryStore &store, const QString &nodeId);
+void saveNodeReport(QWidget *parent, Prompt &prompt, const DirectoryStore &store,
+                    const QString &nodeId);
 
 // The report of these blocks, as a verify or a sync covered them.
-void saveBlocksReport(QWidget *parent, const DirectoryStore &store, const QStringList &blockIds);
+void saveBlocksReport(QWidget *parent, Prompt &prompt, const DirectoryStore &store,
+                      const QStringList &blockIds);
 
 } // namespace ReportSaving

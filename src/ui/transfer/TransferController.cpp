@@ -67,13 +67,13 @@ QString clearQuestion(Tfrm_Selzjbh::Variant variant, const QString &stationCode,
 std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine &line,
                                             DirectoryStore &store, const DoorStationAsk &ask)
 {
-    Tfrm_Selzjbh frm_Selzjbh(ask.variant, window, chosenPace(line));
+    Tfrm_Selzjbh frm_Selzjbh(ask.variant, line.prompt, window, chosenPace(line));
     QString remembered;
     QString proposed; // the block's own number, gate 1, before it remembers one
     if (!ask.blockId.isEmpty()) {
         const auto own = store.doorStationOf(ask.blockId);
         if (!own)
-            prompt().errorReport(window, own.error());
+            line.prompt.errorReport(window, own.error());
         else if (own->has_value())
             remembered = (*own)->stationCode();
         if (const auto block = store.nodeById(ask.blockId); block && block->has_value()) {
@@ -96,15 +96,15 @@ std::optional<SelzjbhChoice> askDoorStation(QWidget *window, const TransferLine 
     const SelzjbhChoice choice = frm_Selzjbh.choice();
     if (ask.variant != Tfrm_Selzjbh::Clear) {
         if (const QString notKept = rememberPace(line, choice.pace); !notKept.isEmpty())
-            prompt().warning(window, notKept);
+            line.prompt.warning(window, notKept);
     }
     if (!ask.blockId.isEmpty() && remembered != choice.stationCode) {
         if (Status kept = StationChecks::remember(store, ask.blockId, choice.stationCode); !kept)
-            prompt().errorReport(window, kept.error());
+            line.prompt.errorReport(window, kept.error());
     }
     if (const QString question =
             clearQuestion(ask.variant, choice.stationCode, ask.blockName, ask.blockHolds);
-        choice.clearOldData && !question.isEmpty() && !prompt().question(window, question))
+        choice.clearOldData && !question.isEmpty() && !line.prompt.question(window, question))
         return std::nullopt;
     return choice;
 }
@@ -131,7 +131,7 @@ void TransferController::tbtn_downClick()
     const NodeRow &selected = m_view.selectedNode();
     // Without a node there is nothing to download.
     if (!m_view.directoryTree()->currentItem() || selected.type <= NodeKind::Community) {
-        prompt().message(window, SelectionText::SelectBlockOrPhone);
+        m_view.prompt().message(window, SelectionText::SelectBlockOrPhone);
         return;
     }
     downloadNode(selected.Id, {}, false);
@@ -156,14 +156,14 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
     const auto download = downloadOf(m_store, nodeId, choice->stationCode, choice->clearOldData,
                                      choice->withHostInfo);
     if (!download) {
-        prompt().errorReport(window, download.error());
+        m_view.prompt().errorReport(window, download.error());
         return;
     }
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
     const Status set = frm_down.engine().setDownload(*download);
     if (!set) {
-        prompt().message(window, set.error());
+        m_view.prompt().message(window, set.error());
         return;
     }
     stopClearRun();
@@ -175,7 +175,7 @@ void TransferController::downloadNode(const QString &nodeId, const QString &pres
 std::optional<QString> TransferController::selectedBlock() const
 {
     if (!m_view.directoryTree()->currentItem() || m_view.selectedNode().type != NodeKind::Block) {
-        prompt().message(m_view.commandWindow(), SelectionText::SelectBlock);
+        m_view.prompt().message(m_view.commandWindow(), SelectionText::SelectBlock);
         return std::nullopt;
     }
     return m_view.selectedNode().Id;
@@ -190,7 +190,7 @@ void TransferController::tbtn_readClick()
     const QString blockId = *block;
     const auto below = m_store.countBelow(blockId);
     if (!below) {
-        prompt().errorReport(window, below.error());
+        m_view.prompt().errorReport(window, below.error());
         return;
     }
     const QString holds = below->isEmpty() ? QStringLiteral("no indoor phones")
@@ -206,7 +206,7 @@ void TransferController::tbtn_readClick()
     Tfrm_down frm_down(m_line, window);
     frm_down.engine().setPaceMode(choice->pace);
     if (const Status set = frm_down.engine().setReadBack({choice->stationCode}); !set) {
-        prompt().errorReport(window, set.error());
+        m_view.prompt().errorReport(window, set.error());
         return;
     }
     stopClearRun();
@@ -224,18 +224,18 @@ void TransferController::keepReadBack(const QString &blockId, bool replaceBlock,
         ReadBackKeeping::recordsRead(run.jobs(), run.recordTotal());
     const auto ending = ReadBackKeeping::endingOf(m_store, blockId, read, replaceBlock);
     if (!ending) {
-        prompt().errorReport(window, ending.error());
+        m_view.prompt().errorReport(window, ending.error());
         return;
     }
     if (ending->kind == ReadBackKeeping::Ending::NothingRead ||
         (ending->kind == ReadBackKeeping::Ending::Partial &&
-         !prompt().question(window, ending->question))) {
+         !m_view.prompt().question(window, ending->question))) {
         m_view.showCommandStatus(ending->unchanged);
         return;
     }
     const auto kept = ReadBackKeeping::keep(m_store, blockId, read.records, replaceBlock);
     if (!kept) {
-        prompt().message(window, kept.error());
+        m_view.prompt().message(window, kept.error());
         m_view.showCommandStatus(ending->unchanged);
         return;
     }
@@ -247,7 +247,7 @@ void TransferController::keepReadBack(const QString &blockId, bool replaceBlock,
         said << QStringLiteral("... and %1 more; \"intercomctl check\" lists them all.")
                     .arg(kept->warnings.size() - ReportedWarnings);
     if (!said.isEmpty())
-        prompt().warning(window, kept->summary() + u'\n' + said.join(u'\n'));
+        m_view.prompt().warning(window, kept->summary() + u'\n' + said.join(u'\n'));
 }
 
 void TransferController::tbtn_verifyClick()
@@ -267,7 +267,7 @@ void TransferController::tbtn_verifyClick()
         return;
     const auto verify = verifyOf(m_store, blockId, choice->stationCode);
     if (!verify) {
-        prompt().errorReport(window, verify.error());
+        m_view.prompt().errorReport(window, verify.error());
         return;
     }
 
@@ -277,7 +277,7 @@ void TransferController::tbtn_verifyClick()
         Tfrm_down frm_down(m_line, window);
         frm_down.engine().setPaceMode(choice->pace);
         if (const Status set = frm_down.engine().setVerify(*verify); !set) {
-            prompt().message(window, set.error());
+            m_view.prompt().message(window, set.error());
             return;
         }
         // How the door station stood is kept with it: the last status says why a run failed.
@@ -298,11 +298,11 @@ void TransferController::tbtn_verifyClick()
             const Status kept = StationChecks::recordVerify(
                 m_store, blockId, *ended, frm_down.presenter().verdicts(), lastStatus);
             if (!kept)
-                prompt().errorReport(window, kept.error());
+                m_view.prompt().errorReport(window, kept.error());
         };
         frm_down.setReportSaver([&] {
             keepOutcome();
-            ReportSaving::saveBlocksReport(&frm_down, m_store, {blockId});
+            ReportSaving::saveBlocksReport(&frm_down, m_view.prompt(), m_store, {blockId});
         });
         stopClearRun();
         frm_down.exec();
@@ -345,7 +345,7 @@ TransferEngine &TransferController::makeClearRun()
             [this](const QString &text) { m_view.showCommandStatus(text); });
     connect(run, &TransferEngine::lineError, this,
             [this](const QString &text, const QString &reason) {
-                prompt().message(m_view.commandWindow(), text + u'\n' + reason);
+                m_view.prompt().message(m_view.commandWindow(), text + u'\n' + reason);
             });
     connect(&link, &SerialLink::portErrorOccurred, run, &TransferEngine::lineFailed);
     return *run;
@@ -362,13 +362,13 @@ void TransferController::tbtn_ClearClick()
     const QString question = TransferText::ClearQuestion.arg(
         choice->stationCode.left(4), QString::number(choice->stationCode.mid(4).toInt()),
         choice->withHostInfo ? TransferText::AndHostNames : QString());
-    if (!prompt().question(window, question))
+    if (!m_view.prompt().question(window, question))
         return;
 
     TransferEngine &run = m_clearRun ? *m_clearRun : makeClearRun();
     // The Clear goes on in the background; replies and the timer finish it.
     if (Status set = run.setClear({choice->stationCode, choice->withHostInfo}); !set) {
-        prompt().message(window, TransferText::ClearNotSent + set.error());
+        m_view.prompt().message(window, TransferText::ClearNotSent + set.error());
         return;
     }
     run.start();

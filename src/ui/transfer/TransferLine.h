@@ -1,13 +1,14 @@
 #pragma once
 
 // What a run against a door station needs from the program: the line, the registry through which
-// the line hands the run its replies, the pace of the protocol, the folder of the run logs and the
-// settings file, and the session that runs one run after another.
+// the line hands the run its replies, where its windows ask and tell, the pace of the protocol, the
+// folder of the run logs and the settings file, and the session that runs one run after another.
 
 #include "core/transfer/TransferPacing.h"
 
 #include <QString>
 
+class Prompt;
 class ReceiverRegistry;
 class SerialLink;
 class TransferSession;
@@ -16,6 +17,7 @@ struct TransferLine
 {
     SerialLink &link;
     ReceiverRegistry &receivers;
+    Prompt &prompt; // the windows' messages, questions and file choices
     TransferPacing pacing;
     QString logFolder;    // a log file per run; none when empty
     QString settingsFile; // where the chosen pace is kept (portset.ini); not kept when empty

@@ -14,7 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, QWidget *parent, PaceMode pace) : QDialog(parent)
+Tfrm_Selzjbh::Tfrm_Selzjbh(Variant variant, Prompt &prompt, QWidget *parent, PaceMode pace)
+    : QDialog(parent), m_prompt(prompt)
 {
     setObjectName(QStringLiteral("frm_Selzjbh"));
     setWindowTitle(QStringLiteral("door station "));
@@ -102,7 +103,7 @@ void Tfrm_Selzjbh::Button1Click()
     const Result<QString> stationCode =
         makeStationCode(Edit1->text().trimmed(), Edit2->text().trimmed());
     if (!stationCode) {
-        prompt().message(this, stationCode.error());
+        m_prompt.message(this, stationCode.error());
         (makeStationNumber(Edit1->text().trimmed()) ? Edit2 : Edit1)->setFocus();
         return;
     }

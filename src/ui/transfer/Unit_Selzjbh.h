@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class Prompt;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -39,7 +40,7 @@ public:
     };
 
     // pace: the pace the "Fast transfer" box offers (the one chosen last).
-    explicit Tfrm_Selzjbh(Variant variant, QWidget *parent = nullptr,
+    explicit Tfrm_Selzjbh(Variant variant, Prompt &prompt, QWidget *parent = nullptr,
                           PaceMode pace = PaceMode::Standard);
 
     // Fills in a door station (number and gate port, 6 digits), as the user chose it before.
@@ -67,5 +68,6 @@ public slots:
     void Button1Click();
 
 private:
+    Prompt &m_prompt;
     SelzjbhChoice m_choice;
 };

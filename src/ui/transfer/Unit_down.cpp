@@ -30,7 +30,7 @@ constexpr int LogWidth = 380;
 } // namespace
 
 Tfrm_down::Tfrm_down(const TransferLine &line, QWidget *parent)
-    : QDialog(parent),
+    : QDialog(parent), m_prompt(line.prompt),
       m_ownSession(line.session ? nullptr
                                 : std::make_unique<TransferSession>(
                                       [&link = line.link](const QByteArray &frame) {
@@ -398,7 +398,7 @@ void Tfrm_down::showLineError(const QString &text, const QString &reason)
     if (m_lineErrorShown)
         return;
     m_lineErrorShown = true;
-    prompt().message(this, text + u'\n' + reason);
+    m_prompt.message(this, text + u'\n' + reason);
 }
 
 void Tfrm_down::btn_redownClick()
@@ -423,7 +423,7 @@ bool Tfrm_down::btn_stopClick()
         return true;
     // Nothing is sent while the user makes up their mind; Cancel goes on where it was.
     m_engine.hold();
-    if (!prompt().question(this, TransferText::StopQuestion)) {
+    if (!m_prompt.question(this, TransferText::StopQuestion)) {
         m_engine.release();
         return false;
     }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class Prompt;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -111,6 +112,7 @@ private:
     void filterVerdicts();
     void showElapsed();
 
+    Prompt &m_prompt;
     std::unique_ptr<TransferSession> m_ownSession; // without the line's session
     TransferSession &m_session;
     TransferEngine &m_engine; // the session's engine of this window's run

@@ -249,7 +249,7 @@ void Tfrm_stations::refreshTable()
         selected >= 0 && selected < m_blocks.size() ? m_blocks[selected].block.Id : QString();
     const auto blocks = StationChecks::blocksBelow(m_store, {});
     if (!blocks) {
-        prompt().errorReport(this, blocks.error());
+        m_line.prompt.errorReport(this, blocks.error());
         return;
     }
     m_blocks = *blocks;
@@ -314,7 +314,7 @@ void Tfrm_stations::cellEdited(QTableWidgetItem *item)
             gate = QStringLiteral("1");
         const auto code = makeStationCode(number, gate);
         if (!code) {
-            prompt().message(this, code.error() + u'\n' + keeps);
+            m_line.prompt.message(this, code.error() + u'\n' + keeps);
             fillRow(row, block);
             return;
         }
@@ -324,13 +324,13 @@ void Tfrm_stations::cellEdited(QTableWidgetItem *item)
         }
     }
     if (!saved) {
-        prompt().errorReport(this, saved.error());
+        m_line.prompt.errorReport(this, saved.error());
         fillRow(row, block);
         return;
     }
     const auto kept = m_store.doorStationOf(block.block.Id);
     if (!kept) {
-        prompt().errorReport(this, kept.error());
+        m_line.prompt.errorReport(this, kept.error());
         return;
     }
     m_blocks[row].station = *kept;
@@ -370,8 +370,8 @@ void Tfrm_stations::btn_scanClick()
     const auto stations = parseScanBounds(EditStations->text(), 1, 9999);
     const auto gates = parseScanBounds(EditGates->text(), 0, 9);
     if (!stations || !gates) {
-        prompt().message(this, !stations ? QStringLiteral("Numbers: ") + stations.error()
-                                         : QStringLiteral("Gates: ") + gates.error());
+        m_line.prompt.message(this, !stations ? QStringLiteral("Numbers: ") + stations.error()
+                                              : QStringLiteral("Gates: ") + gates.error());
         return;
     }
     const ScanRange range{stations->first, stations->second, gates->first, gates->second};
@@ -440,12 +440,12 @@ void Tfrm_stations::btn_giveClick()
     const auto code =
         makeStationCode(answer->data(StationRole).toString(), answer->data(GateRole).toString());
     if (!code) {
-        prompt().message(this, code.error());
+        m_line.prompt.message(this, code.error());
         return;
     }
     const StationChecks::BlockStation &block = m_blocks[row];
     if (Status saved = StationChecks::remember(m_store, block.block.Id, *code); !saved) {
-        prompt().errorReport(this, saved.error());
+        m_line.prompt.errorReport(this, saved.error());
         return;
     }
     const QString said = givenText(block.block.cn_name, *code);
@@ -463,7 +463,7 @@ void Tfrm_stations::startSync(bool dryRun)
         m_store, [&link](const QByteArray &frame) { return link.write(frame); }, m_line.pacing,
         SiteSync::Options{PaceMode::Fast, dryRun});
     if (Status planned = sync->plan({}); !planned) {
-        prompt().errorReport(this, planned.error());
+        m_line.prompt.errorReport(this, planned.error());
         return;
     }
     const QList<SyncBlock> &blocks = sync->blocks();
@@ -471,10 +471,10 @@ void Tfrm_stations::startSync(bool dryRun)
         return b.state != SyncBlock::State::NoStation;
     }));
     if (withStation == 0) {
-        prompt().message(this, StationText::NoDoorStations);
+        m_line.prompt.message(this, StationText::NoDoorStations);
         return;
     }
-    if (!dryRun && !prompt().question(this, StationText::syncQuestion(withStation)))
+    if (!dryRun && !m_line.prompt.question(this, StationText::syncQuestion(withStation)))
         return;
 
     m_sync = std::move(sync);
@@ -574,7 +574,7 @@ void Tfrm_stations::btn_reportClick()
     QStringList blockIds;
     for (const SyncBlock &block : m_sync->blocks())
         blockIds << block.block.Id;
-    ReportSaving::saveBlocksReport(this, m_store, blockIds);
+    ReportSaving::saveBlocksReport(this, m_line.prompt, m_store, blockIds);
 }
 
 void Tfrm_stations::showLineError(const QString &text, const QString &reason)
@@ -583,7 +583,7 @@ void Tfrm_stations::showLineError(const QString &text, const QString &reason)
     if (m_lineErrorShown)
         return;
     m_lineErrorShown = true;
-    prompt().message(this, text + u'\n' + reason);
+    m_line.prompt.message(this, text + u'\n' + reason);
 }
 
 bool Tfrm_stations::btn_stopClick()
@@ -597,8 +597,8 @@ bool Tfrm_stations::btn_stopClick()
     const bool dryRun = m_sync->dryRun();
     // Nothing is sent while the user makes up their mind; Cancel goes on where it was.
     m_sync->hold();
-    if (!prompt().question(this, dryRun ? StationText::StopVerifyQuestion
-                                        : StationText::StopSyncQuestion)) {
+    if (!m_line.prompt.question(this, dryRun ? StationText::StopVerifyQuestion
+                                             : StationText::StopSyncQuestion)) {
         m_sync->release();
         return false;
     }
