@@ -185,6 +185,7 @@ private slots:
         main.resize(900, 560);
         main.show();
         main.RefreshTreeView("00010001");
+        QCoreApplication::processEvents(); // the panel laid out for the block's captions
         QVERIFY(main.grab().save(QDir(target).filePath("main-demo" + suffix + ".png")));
     }
 

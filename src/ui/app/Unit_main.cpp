@@ -321,6 +321,8 @@ QWidget *Tfrm_main::buildDetailPanel()
         panelCaptions.append(caption);
         panelFields.append(field);
     }
+    // A block shows fewer rows than an indoor phone: they stay together at the top.
+    grid->setRowStretch(int(PanelCaptions.size()), 1);
     return GroupBox1;
 }
 
