@@ -356,6 +356,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!second.engine().isBusy(), Timeout);
     }
 
+    // Fast pacing's fall-back to the standard waits stays in sight for the rest of the run, not
+    // only until the next row's text replaces it.
+    void fallBackStaysInSight()
+    {
+        sim->faults().dropFirstSends = true;
+        Tfrm_down window(line(0.05), main.get());
+        window.engine().setPaceMode(PaceMode::Fast);
+        QList<TIndoorPhoneItem> jobs;
+        for (int room = 1; room <= 30; ++room)
+            jobs << job(QStringLiteral("01%1").arg(room, 2, 10, QChar('0')), "Room",
+                        (room - 1) % 4 + 1);
+        QVERIFY(window.engine().setDownload({Station, jobs, false, true}).ok());
+        QVERIFY(window.Label_pace->isHidden());
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusPanel0->text(), QString("Download all finish!"),
+                                  Timeout);
+        QVERIFY(window.Label_pace->isVisible());
+        QCOMPARE(window.Label_pace->text(), TransferText::FastFellBack);
+    }
+
     // While the stop question is open nothing is sent, not even a resend; Cancel goes on from
     // where the run was held and every phone is taken.
     void stopQuestionHoldsTheRun_data()
