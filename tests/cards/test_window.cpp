@@ -329,6 +329,12 @@ private slots:
                 shown << (*it)->text(0);
         }
         QCOMPARE(shown, shownPhones);
+        // A whole card number, in any form, goes to its card: its phone and the card selected.
+        if (typed.contains("5397FB1")) {
+            QCOMPARE(nodeRecord(window->TreeView1->currentItem()).Id, PhoneA2);
+            QVERIFY(window->ListView1->currentItem());
+            QCOMPARE(window->ListView1->currentItem()->text(), QString("0087654321"));
+        }
     }
 
     // Phones of one block share the check list and its ticks; another block's phone rebuilds it

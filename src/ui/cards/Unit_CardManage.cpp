@@ -671,6 +671,16 @@ void Tfrm_Cardmanage::applyFind()
     if (!cardOwners)
         statusPanel1->setText(cardOwners.error());
     filterDirectoryTree(TreeView1, text, cardOwners ? *cardOwners : QSet<QString>());
+    // A whole card number goes straight to its card: its phone selected, the card in the list.
+    const Result<QString> card = cardNumberOf(text);
+    if (card && cardOwners && cardOwners->size() == 1) {
+        if (QTreeWidgetItem *owner = findNodeItem(TreeView1, *cardOwners->cbegin())) {
+            TreeView1->setCurrentItem(owner);
+            const QList<QListWidgetItem *> found = ListView1->findItems(*card, Qt::MatchExactly);
+            if (!found.isEmpty())
+                ListView1->setCurrentItem(found.first());
+        }
+    }
     if (QTreeWidgetItem *current = TreeView1->currentItem(); current && !current->isHidden())
         TreeView1->scrollToItem(current);
 }
