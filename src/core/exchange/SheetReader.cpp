@@ -31,8 +31,10 @@ namespace {
 
 Error tooManyRows(qint64 row)
 {
-    return Error{QStringLiteral("the sheet is too large: it has a filled cell in row %1, and the "
-                                "sheet of a block's indoor phones has at most %2 rows.")
+    // Said of phone and card sheets alike: neither needs more rows than a sheet of the old
+    // format holds.
+    return Error{QStringLiteral("the sheet is too large: it has a filled cell in row %1, and a "
+                                "sheet of indoor phones or cards has at most %2 rows.")
                      .arg(row + 1)
                      .arg(SheetLimits::MaxRows)};
 }
