@@ -40,49 +40,6 @@ const QString ExportUsage = QStringLiteral("export-cards ID FILE");
 const QString ImportUsage =
     QStringLiteral("import-cards BLOCKID FILE [--dry-run] [--replace] [--move]");
 
-// A command's arguments: the positional ones, the options with a value and the switches.
-struct Parsed
-{
-    QStringList positional;
-    QHash<QString, QString> values;
-    QSet<QString> switches;
-};
-
-std::optional<Parsed> parse(CtlContext &context, const QString &usage,
-                            const QSet<QString> &valueOptions, const QSet<QString> &switches,
-                            int fewest, int most, int &status)
-{
-    Parsed parsed;
-    QStringList args = context.args;
-    auto refuse = [&](const QString &message) {
-        status = badArguments(context, message + QStringLiteral("\nusage: intercomctl ") + usage);
-        return std::nullopt;
-    };
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (valueOptions.contains(arg)) {
-            if (args.isEmpty())
-                return refuse(QStringLiteral("%1 needs a value").arg(arg));
-            parsed.values.insert(arg, args.takeFirst());
-        } else if (switches.contains(arg)) {
-            parsed.switches.insert(arg);
-        } else if (arg.startsWith(QStringLiteral("--"))) {
-            return refuse(QStringLiteral("unknown option %1").arg(arg));
-        } else {
-            parsed.positional << arg;
-        }
-    }
-    if (parsed.positional.size() < fewest || parsed.positional.size() > most)
-        return refuse(QStringLiteral("wrong number of arguments"));
-    return parsed;
-}
-
-int said(CtlContext &context, const QString &message, int status)
-{
-    context.out << message << Qt::endl;
-    return status;
-}
-
 // The card of a command line, in any written form; a bad argument (message printed) otherwise.
 std::optional<QString> cardArgument(CtlContext &context, const QString &typed, int &status)
 {
@@ -146,7 +103,7 @@ QString cardLine(const CardRow &card)
 int listCardsCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, ListUsage, {}, {}, 0, 1, status);
+    const auto args = parseCommandArguments(context, {ListUsage, 1, {}, {}, 1}, status);
     if (!args)
         return status;
     DirectoryStore store;
@@ -199,8 +156,8 @@ int saveChecked(CtlContext &context, CardBook &book, const CardChange &change)
 int addCardCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, AddUsage, {QStringLiteral("--floors")},
-                            {QStringLiteral("--move")}, 2, 2, status);
+    const auto args = parseCommandArguments(
+        context, {AddUsage, 2, {QStringLiteral("--floors")}, {QStringLiteral("--move")}}, status);
     if (!args)
         return status;
     const auto number = cardArgument(context, args->positional[1], status);
@@ -244,9 +201,8 @@ int addCardCommand(CtlContext &context)
 int editCardCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args =
-        parse(context, EditUsage, {QStringLiteral("--owner"), QStringLiteral("--floors")}, {}, 1, 1,
-              status);
+    const auto args = parseCommandArguments(
+        context, {EditUsage, 1, {QStringLiteral("--owner"), QStringLiteral("--floors")}}, status);
     if (!args)
         return status;
     if (args->values.isEmpty())
@@ -288,7 +244,7 @@ int editCardCommand(CtlContext &context)
 int deleteCardCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, DeleteUsage, {}, {}, 1, 1, status);
+    const auto args = parseCommandArguments(context, {DeleteUsage, 1}, status);
     if (!args)
         return status;
     const auto number = cardArgument(context, args->positional[0], status);
@@ -311,7 +267,7 @@ int deleteCardCommand(CtlContext &context)
 int exportCardsCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args = parse(context, ExportUsage, {}, {}, 2, 2, status);
+    const auto args = parseCommandArguments(context, {ExportUsage, 2}, status);
     if (!args)
         return status;
     DirectoryStore store;
@@ -335,10 +291,13 @@ int exportCardsCommand(CtlContext &context)
 int importCardsCommand(CtlContext &context)
 {
     int status = ExitCode::BadArguments;
-    const auto args =
-        parse(context, ImportUsage, {},
-              {QStringLiteral("--dry-run"), QStringLiteral("--replace"), QStringLiteral("--move")},
-              2, 2, status);
+    const auto args = parseCommandArguments(
+        context,
+        {ImportUsage,
+         2,
+         {},
+         {QStringLiteral("--dry-run"), QStringLiteral("--replace"), QStringLiteral("--move")}},
+        status);
     if (!args)
         return status;
     DirectoryStore store;

@@ -10,6 +10,52 @@
 #include <QDir>
 #include <QFileInfo>
 
+std::optional<CtlArguments> parseCommandArguments(CtlContext &context, const CtlSyntax &syntax,
+                                                  int &status)
+{
+    CtlArguments parsed;
+    QStringList args = context.args;
+    auto refuse = [&](const QString &message) {
+        status =
+            badArguments(context, message + QStringLiteral("\nusage: intercomctl ") + syntax.usage);
+        return std::nullopt;
+    };
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (syntax.valued.contains(arg)) {
+            if (args.isEmpty())
+                return refuse(QStringLiteral("%1 needs a value").arg(arg));
+            if (parsed.values.contains(arg))
+                return refuse(QStringLiteral("%1 is given twice").arg(arg));
+            parsed.values.insert(arg, args.takeFirst());
+        } else if (syntax.switches.contains(arg)) {
+            parsed.switches.insert(arg);
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            return refuse(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            parsed.positional << arg;
+        }
+    }
+    const int given = int(parsed.positional.size());
+    const int fewest = syntax.positional - syntax.optional;
+    if (given < fewest || given > syntax.positional)
+        return refuse(syntax.optional == 0
+                          ? QStringLiteral("%1 arguments are needed, %2 given")
+                                .arg(syntax.positional)
+                                .arg(given)
+                          : QStringLiteral("%1 to %2 arguments are needed, %3 given")
+                                .arg(fewest)
+                                .arg(syntax.positional)
+                                .arg(given));
+    return parsed;
+}
+
+int said(CtlContext &context, const QString &message, int status)
+{
+    context.out << message << Qt::endl;
+    return status;
+}
+
 int badArguments(CtlContext &context, const QString &message)
 {
     return failWith(context, message, ExitCode::BadArguments);

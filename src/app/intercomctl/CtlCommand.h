@@ -2,11 +2,14 @@
 
 #include "core/transfer/TransferPacing.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 class DirectoryStore;
 
@@ -52,6 +55,37 @@ struct CtlCommand
     std::function<int(CtlContext &)> run;
     Pages pages = Pages::None;
 };
+
+// A command's own arguments: positional ones, options with a value, switches.
+struct CtlArguments
+{
+    QStringList positional;
+    QHash<QString, QString> values;
+    QSet<QString> switches;
+
+    bool has(const QString &option) const { return values.contains(option); }
+    QString value(const QString &option, const QString &otherwise = {}) const
+    {
+        return values.value(option, otherwise);
+    }
+};
+
+struct CtlSyntax
+{
+    QString usage;
+    int positional = 0;
+    QStringList valued = {};   // options that take a value, "--port"
+    QStringList switches = {}; // options without one
+    int optional = 0;          // of the positional ones, the last that may be left out
+};
+
+// The command's arguments read by its syntax; nothing, with the usage printed and status set to
+// the bad-arguments status, when they do not fit it.
+std::optional<CtlArguments> parseCommandArguments(CtlContext &context, const CtlSyntax &syntax,
+                                                  int &status);
+
+// Prints the message on standard output and returns status.
+int said(CtlContext &context, const QString &message, int status);
 
 // Prints "intercomctl: message" on standard error and returns the bad-arguments status.
 int badArguments(CtlContext &context, const QString &message);

@@ -24,60 +24,6 @@
 
 namespace {
 
-// A command's arguments: positional ones, options with a value, switches.
-struct Arguments
-{
-    QStringList positional;
-    QHash<QString, QString> values;
-    QSet<QString> switches;
-
-    bool has(const QString &option) const { return values.contains(option); }
-    QString value(const QString &option, const QString &otherwise = {}) const
-    {
-        return values.value(option, otherwise);
-    }
-};
-
-struct Syntax
-{
-    QString usage;
-    int positional = 0;
-    QStringList valued = {};   // options that take a value, "--port"
-    QStringList switches = {}; // options without one
-};
-
-std::optional<Arguments> parse(CtlContext &context, const Syntax &syntax, int &status)
-{
-    Arguments parsed;
-    QStringList args = context.args;
-    auto refuse = [&](const QString &message) {
-        status =
-            badArguments(context, message + QStringLiteral("\nusage: intercomctl ") + syntax.usage);
-        return std::nullopt;
-    };
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (syntax.valued.contains(arg)) {
-            if (args.isEmpty())
-                return refuse(QStringLiteral("%1 needs a value").arg(arg));
-            if (parsed.values.contains(arg))
-                return refuse(QStringLiteral("%1 is given twice").arg(arg));
-            parsed.values.insert(arg, args.takeFirst());
-        } else if (syntax.switches.contains(arg)) {
-            parsed.switches.insert(arg);
-        } else if (arg.startsWith(QStringLiteral("--"))) {
-            return refuse(QStringLiteral("unknown option %1").arg(arg));
-        } else {
-            parsed.positional << arg;
-        }
-    }
-    if (parsed.positional.size() != syntax.positional)
-        return refuse(QStringLiteral("%1 arguments are needed, %2 given")
-                          .arg(syntax.positional)
-                          .arg(parsed.positional.size()));
-    return parsed;
-}
-
 // The refusal as the dialog shows it, and why.
 int refused(CtlContext &context, const Violation &broken)
 {
@@ -153,7 +99,7 @@ const QStringList PhoneOptions = {DistributorOption, PortOption, PasswordOption,
                                   FloorOption};
 
 // The phone's fields with the options given in place of their values.
-IndoorPhoneFields withOptions(IndoorPhoneFields fields, const Arguments &args)
+IndoorPhoneFields withOptions(IndoorPhoneFields fields, const CtlArguments &args)
 {
     const std::pair<const QString *, QString IndoorPhoneFields::*> options[] = {
         {&HostNameOption, &IndoorPhoneFields::hostName},
@@ -168,7 +114,7 @@ IndoorPhoneFields withOptions(IndoorPhoneFields fields, const Arguments &args)
     return fields;
 }
 
-BlockFields withOptions(BlockFields fields, const Arguments &args)
+BlockFields withOptions(BlockFields fields, const CtlArguments &args)
 {
     fields.name = args.value(NameOption, fields.name);
     fields.number = args.value(NumberOption, fields.number);
@@ -177,7 +123,7 @@ BlockFields withOptions(BlockFields fields, const Arguments &args)
     return fields;
 }
 
-CommunityFields withOptions(CommunityFields fields, const Arguments &args)
+CommunityFields withOptions(CommunityFields fields, const CtlArguments &args)
 {
     fields.name = args.value(NameOption, fields.name);
     fields.number = args.value(NumberOption, fields.number);
@@ -189,7 +135,8 @@ CommunityFields withOptions(CommunityFields fields, const Arguments &args)
 int addCommunityCommand(CtlContext &context)
 {
     int status = ExitCode::Success;
-    const auto args = parse(context, {QStringLiteral("add-community NUMBER NAME"), 2}, status);
+    const auto args =
+        parseCommandArguments(context, {QStringLiteral("add-community NUMBER NAME"), 2}, status);
     if (!args)
         return status;
     DirectoryStore store;
@@ -205,11 +152,12 @@ int addCommunityCommand(CtlContext &context)
 int addBlockCommand(CtlContext &context)
 {
     int status = ExitCode::Success;
-    const auto args = parse(context,
-                            {QStringLiteral("add-block COMMUNITYID NUMBER NAME --up N [--down N]"),
-                             3,
-                             {UpOption, DownOption}},
-                            status);
+    const auto args = parseCommandArguments(
+        context,
+        {QStringLiteral("add-block COMMUNITYID NUMBER NAME --up N [--down N]"),
+         3,
+         {UpOption, DownOption}},
+        status);
     if (!args)
         return status;
     if (!args->has(UpOption))
@@ -227,7 +175,7 @@ int addBlockCommand(CtlContext &context)
 
 // Cards an older directory left for the node's Id go to it only when --adopt-cards says so.
 bool adoptsAwaitingCards(CtlContext &context, const DirectoryStore &store, const NodeRow &node,
-                         const Arguments &args, int &status)
+                         const CtlArguments &args, int &status)
 {
     const auto awaiting = cardsAwaitingNode(store, node.Id);
     if (!awaiting) {
@@ -246,14 +194,15 @@ bool adoptsAwaitingCards(CtlContext &context, const DirectoryStore &store, const
 int addPhoneCommand(CtlContext &context)
 {
     int status = ExitCode::Success;
-    const auto args = parse(context,
-                            {QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] "
-                                            "[--port N] [--password NNNN] [--ring N] [--floor N] "
-                                            "[--adopt-cards]"),
-                             3,
-                             PhoneOptions,
-                             {AdoptCardsOption}},
-                            status);
+    const auto args =
+        parseCommandArguments(context,
+                              {QStringLiteral("add-phone BLOCKID ROOM HOSTNAME [--distributor N] "
+                                              "[--port N] [--password NNNN] [--ring N] [--floor N] "
+                                              "[--adopt-cards]"),
+                               3,
+                               PhoneOptions,
+                               {AdoptCardsOption}},
+                              status);
     if (!args)
         return status;
     DirectoryStore store;
@@ -291,18 +240,18 @@ int editCommand(CtlContext &context)
                                 RingOption,
                                 FloorOption,
                                 QStringLiteral("--room")};
-    const auto parsed =
-        parse(context,
-              {QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] "
-                              "[--hostname TEXT] [--distributor N] [--port N] [--password NNNN] "
-                              "[--ring N] [--floor N] [--adopt-cards]"),
-               1,
-               valued,
-               {AdoptCardsOption}},
-              status);
+    const auto parsed = parseCommandArguments(
+        context,
+        {QStringLiteral("edit ID [--number N] [--name TEXT] [--up N] [--down N] "
+                        "[--hostname TEXT] [--distributor N] [--port N] [--password NNNN] "
+                        "[--ring N] [--floor N] [--adopt-cards]"),
+         1,
+         valued,
+         {AdoptCardsOption}},
+        status);
     if (!parsed)
         return status;
-    Arguments args = *parsed;
+    CtlArguments args = *parsed;
     // An indoor phone's number is its room.
     if (args.has(QStringLiteral("--room"))) {
         if (args.has(NumberOption))
@@ -381,7 +330,7 @@ int deleteCommand(CtlContext &context)
 {
     int status = ExitCode::Success;
     const QString withChildren = QStringLiteral("--with-children");
-    const auto args = parse(
+    const auto args = parseCommandArguments(
         context, {QStringLiteral("delete ID [--with-children]"), 1, {}, {withChildren}}, status);
     if (!args)
         return status;
@@ -425,14 +374,14 @@ int matrixCommand(CtlContext &context)
     const QString perFloor = QStringLiteral("--per-floor");
     const QString portTo = QStringLiteral("--port-to");
     const QString skipRefused = QStringLiteral("--skip-refused");
-    const auto args =
-        parse(context,
-              {QStringLiteral("matrix BLOCKID --rooms FROM-TO --per-floor N [--distributor N] "
-                              "[--port-to N] [--password NNNN] [--ring N] [--skip-refused]"),
-               1,
-               {rooms, perFloor, DistributorOption, portTo, PasswordOption, RingOption},
-               {skipRefused}},
-              status);
+    const auto args = parseCommandArguments(
+        context,
+        {QStringLiteral("matrix BLOCKID --rooms FROM-TO --per-floor N [--distributor N] "
+                        "[--port-to N] [--password NNNN] [--ring N] [--skip-refused]"),
+         1,
+         {rooms, perFloor, DistributorOption, portTo, PasswordOption, RingOption},
+         {skipRefused}},
+        status);
     if (!args)
         return status;
     const QStringList range = args->value(rooms).split(u'-');

@@ -35,12 +35,6 @@ int failed(CtlContext &context, const QString &why)
     return ExitCode::Failure;
 }
 
-int said(CtlContext &context, const QString &message, int status)
-{
-    context.out << message << Qt::endl;
-    return status;
-}
-
 // Opens the directory and checks that the Id names a block.
 bool openBlock(CtlContext &context, DirectoryStore &store, const QString &blockId, int &status)
 {
