@@ -53,8 +53,8 @@ const QList<FloorsCase> FloorsCases = {
     {"every floor of the block", liftOf(range(1, 18) << -1 << -2), QStringLiteral("all")},
     {"no floor", liftOf({}), QStringLiteral("none")},
     {"single floors", liftOf({1, 3, 5}), QStringLiteral("1,3,5")},
-    {"basements only", liftOf({-1, -2}), QStringLiteral("-1--2")},
-    {"every floor and one beyond", liftOf(range(1, 19) << -1 << -2), QStringLiteral("1-19,-1--2")},
+    {"basements only", liftOf({-1, -2}), QStringLiteral("-1,-2")},
+    {"every floor and one beyond", liftOf(range(1, 19) << -1 << -2), QStringLiteral("1-19,-1,-2")},
     {"above ground only", liftOf(range(1, 18)), QStringLiteral("1-18")},
     {"not hexadecimal", QStringLiteral("XYZ"), QStringLiteral("unreadable (XYZ)")},
 };

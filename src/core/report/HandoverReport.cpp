@@ -1,6 +1,7 @@
 #include "core/report/HandoverReport.h"
 
-#include "core/link/Unit_funcs.h"
+#include "core/cards/CardFloors.h"
+#include "core/directory/NodeRules.h"
 #include "core/store/DirectoryStore.h"
 
 #include <QHash>
@@ -12,54 +13,19 @@ namespace HandoverReport {
 
 namespace {
 
-constexpr int FloorsBelow = NodeLimits::MaxFloorsBelow;
-constexpr int FloorsAbove = NodeLimits::MaxFloorsAbove;
 constexpr int BlockIdLength = 8;
 constexpr int CommunityIdLength = 4;
 
-// Runs of consecutive floors as an installer writes them: "1-4,7" above ground, "-1--3,-5"
-// below (counted down from the ground).
-QStringList floorRuns(const QList<int> &depths, const QString &sign)
+// The floors a card reaches, written as everywhere else in the program; "all" when it is every
+// floor of the block (allFloors, as Sel-All stores it) and no other.
+QString floorsText(const QString &lift, const QString &allFloors)
 {
-    QStringList runs;
-    for (qsizetype i = 0; i < depths.size();) {
-        qsizetype j = i;
-        while (j + 1 < depths.size() && depths[j + 1] == depths[j] + 1)
-            ++j;
-        QString run = sign + QString::number(depths[i]);
-        if (j > i)
-            run += u'-' + sign + QString::number(depths[j]);
-        runs << run;
-        i = j + 1;
-    }
-    return runs;
-}
-
-// The floors a card reaches: "all" when it is every floor of the block and no other.
-QString floorsText(const QString &lift, const NodeRow &block)
-{
-    const Result<FloorFlags> flags = UnpackFloorBits(lift);
-    if (!flags || lift.size() != 2 * 9)
+    const Result<QString> written = floorsTextOfLift(lift);
+    if (!written || lift.size() != allFloors.size())
         return QStringLiteral("unreadable (%1)").arg(lift);
-    QList<int> above, below;
-    for (int floor = 1; floor <= FloorsAbove; ++floor) {
-        if ((*flags)[FloorsBelow + floor - 1] == 1)
-            above << floor;
-    }
-    for (int depth = 1; depth <= FloorsBelow; ++depth) {
-        if ((*flags)[depth - 1] == 1)
-            below << depth;
-    }
-    if (above.isEmpty() && below.isEmpty())
-        return QStringLiteral("none");
-    const int up = block.upfloor.toInt();
-    const int down = block.downfloor.toInt();
-    auto everyFloorTo = [](const QList<int> &floors, int top) {
-        return floors.size() == top && (top == 0 || floors.last() == top);
-    };
-    if (everyFloorTo(above, up) && everyFloorTo(below, down))
+    if (lift.compare(allFloors, Qt::CaseInsensitive) == 0)
         return QStringLiteral("all");
-    return (floorRuns(above, {}) + floorRuns(below, QStringLiteral("-"))).join(u',');
+    return *written;
 }
 
 // The lines the last check kept ("0102  differs  pwd directory=6824 station=1234"), cut into
@@ -141,6 +107,14 @@ Status readBelow(const DirectoryStore &store, const QString &prefix, Report &rep
             block.differences = differencesOf(station.differences, report.withPasswords);
     }
 
+    QHash<qsizetype, QString> allFloorsOfBlock;
+    auto allFloors = [&](qsizetype index) {
+        auto known = allFloorsOfBlock.constFind(index);
+        if (known == allFloorsOfBlock.cend())
+            known = allFloorsOfBlock.insert(
+                index, liftOfAllFloors(NodeRules::floorsOf(report.blocks.at(index).row)));
+        return *known;
+    };
     const Status cards = store.forEachCardBelow(prefix, [&](const CardRow &card, int ownerKind) {
         const auto at = blockAt.constFind(card.owner.left(BlockIdLength).toUpper());
         if (at == blockAt.cend())
@@ -152,7 +126,7 @@ Status readBelow(const DirectoryStore &store, const QString &prefix, Report &rep
             ++block.phones[*phone].cards;
         else
             room += QStringLiteral(" (no indoor phone)");
-        block.cards << Card{card.cardnumber, room, floorsText(card.lift, block.row)};
+        block.cards << Card{card.cardnumber, room, floorsText(card.lift, allFloors(*at))};
     });
     if (!cards)
         return cards;
