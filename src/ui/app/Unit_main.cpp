@@ -91,10 +91,9 @@ Tfrm_main::Tfrm_main(AppContext &context, QWidget *parent)
     // The block stays selected afterwards, its table ready for the next phone.
     connect(BlockPhones, &BlockTable::phoneActivated, this, [this](const QString &phoneId) {
         const QString blockId = SelectedNode.Id;
-        RefreshTreeView(phoneId);
-        if (SelectedNode.Id == phoneId)
+        if (selectShownNode(phoneId))
             tbtn_edit->click();
-        RefreshTreeView(blockId);
+        selectShownNode(blockId);
     });
 
     MainSplitter = new QSplitter(this);
@@ -374,6 +373,19 @@ void Tfrm_main::RefreshTreeView(const QString &id)
     } else {
         clearSelectedNode();
     }
+}
+
+bool Tfrm_main::selectShownNode(const QString &id)
+{
+    QTreeWidgetItem *item = findNodeItem(TreeView1, id);
+    if (!item)
+        return false;
+    TreeView1->setCurrentItem(item); // a change of item shows the node by itself
+    if (nodeRecord(item).Id != SelectedNode.Id) {
+        copySelectedNode(item, false);
+        ShowSelectedNode();
+    }
+    return true;
 }
 
 void Tfrm_main::clearSelectedNode()

@@ -91,6 +91,9 @@ private:
     void connectKeys();
     // Fills the detail panel from SelectedNode.
     void ShowSelectedNode();
+    // Selects the node the tree already shows, without reading the directory again; false when
+    // the tree has no such node.
+    bool selectShownNode(const QString &id);
     // Nothing selected: the panel shows nothing.
     void clearSelectedNode();
     bool copySelectedNode(QTreeWidgetItem *node, bool allFromRow);
