@@ -246,15 +246,6 @@ void Tfrm_main::connectKeys()
     showKey(deleteItem, QKeySequence(Qt::Key_Delete));
     showKey(down, QKeySequence(Qt::CTRL | Qt::Key_D));
     showKey(exit2, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    addShortcut(
-        this, QKeySequence(Qt::CTRL | Qt::Key_F),
-        [this] {
-            FindEdit->setFocus();
-            FindEdit->selectAll();
-        },
-        Qt::WindowShortcut);
-    addShortcut(
-        FindEdit, QKeySequence(Qt::Key_Escape), [this] { FindEdit->clear(); }, Qt::WidgetShortcut);
     addShortcut(tbtn_down, QKeySequence(Qt::CTRL | Qt::Key_D), this);
     addShortcut(tbtn_read, QKeySequence(Qt::CTRL | Qt::Key_R), this);
     addShortcut(tbtn_exit, QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -288,11 +279,8 @@ QWidget *Tfrm_main::buildTreePane()
     TreeView1->setToolTip(QStringLiteral("please Right-click"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->setMinimumWidth(201);
-    FindEdit = new QLineEdit(built.pane);
-    FindEdit->setObjectName(QStringLiteral("FindEdit"));
-    FindEdit->setPlaceholderText(QStringLiteral("Find room, host name, block, card (Ctrl+F)"));
-    FindEdit->setClearButtonEnabled(true);
-    static_cast<QVBoxLayout *>(built.pane->layout())->insertWidget(1, FindEdit);
+    FindEdit =
+        addFindField(built, this, QStringLiteral("Find room, host name, block, card (Ctrl+F)"));
     connect(FindEdit, &QLineEdit::textChanged, this, &Tfrm_main::applyFind);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_main::TreeView1Change);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,

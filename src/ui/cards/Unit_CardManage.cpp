@@ -172,21 +172,8 @@ QWidget *Tfrm_Cardmanage::buildTreePane()
     built.pane->setFixedWidth(185);
     TreeView1 = built.tree;
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FindEdit = new QLineEdit(built.pane);
-    FindEdit->setObjectName(QStringLiteral("FindEdit"));
-    FindEdit->setPlaceholderText(QStringLiteral("Find room, name, card"));
-    FindEdit->setClearButtonEnabled(true);
-    static_cast<QVBoxLayout *>(built.pane->layout())->insertWidget(1, FindEdit);
+    FindEdit = addFindField(built, this, QStringLiteral("Find room, name, card"));
     connect(FindEdit, &QLineEdit::textChanged, this, &Tfrm_Cardmanage::applyFind);
-    addShortcut(
-        this, QKeySequence(Qt::CTRL | Qt::Key_F),
-        [this] {
-            FindEdit->setFocus();
-            FindEdit->selectAll();
-        },
-        Qt::WindowShortcut);
-    addShortcut(
-        FindEdit, QKeySequence(Qt::Key_Escape), [this] { FindEdit->clear(); }, Qt::WidgetShortcut);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &Tfrm_Cardmanage::TreeView1Change);
     return built.pane;
 }

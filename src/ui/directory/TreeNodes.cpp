@@ -1,10 +1,12 @@
 #include "ui/directory/TreeNodes.h"
 
 #include "core/store/DirectoryStore.h"
+#include "ui/common/Controls.h"
 #include "ui/common/Icons.h"
 
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -208,6 +210,25 @@ DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
     layout->addWidget(strip);
     layout->addWidget(tree, 1);
     return {pane, tree};
+}
+
+QLineEdit *addFindField(const DirectoryTreePane &pane, QWidget *window, const QString &placeholder)
+{
+    auto *find = new QLineEdit(pane.pane);
+    find->setObjectName(QStringLiteral("FindEdit"));
+    find->setPlaceholderText(placeholder);
+    find->setClearButtonEnabled(true);
+    static_cast<QVBoxLayout *>(pane.pane->layout())->insertWidget(1, find);
+    addShortcut(
+        window, QKeySequence(Qt::CTRL | Qt::Key_F),
+        [find] {
+            find->setFocus();
+            find->selectAll();
+        },
+        Qt::WindowShortcut);
+    addShortcut(
+        find, QKeySequence(Qt::Key_Escape), [find] { find->clear(); }, Qt::WidgetShortcut);
+    return find;
 }
 
 TMenuTreeItem nodeRecord(const QTreeWidgetItem *item)

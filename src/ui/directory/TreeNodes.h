@@ -13,6 +13,7 @@
 #include <optional>
 
 class DirectoryStore;
+class QLineEdit;
 class QTreeWidget;
 class QWidget;
 class QTreeWidgetItem;
@@ -27,6 +28,9 @@ struct DirectoryTreePane
 DirectoryTreePane makeDirectoryTreePane(QWidget *parent, const QString &caption,
                                         const QString &emptyHint = {});
 QString emptyTreeHint(const QTreeWidget *tree);
+// The Find field above the pane's tree: Ctrl+F anywhere in the window goes to it, Escape in it
+// clears it. The window connects its text to its own search.
+QLineEdit *addFindField(const DirectoryTreePane &pane, QWidget *window, const QString &placeholder);
 
 // The Find field: shows only the nodes whose name, room or host name holds text (case
 // ignored), or that own a card in cardOwners, with the nodes above them (opened to them); a
