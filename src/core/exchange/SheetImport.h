@@ -19,8 +19,8 @@ struct ImportHooks
     // skips the row and goes on, false stops the import. Every such row is asked about before
     // anything is written. Without a hook the import stops.
     std::function<bool(int rowNumber, const QString &reason)> skipRefusedRow;
-    // Called as the rows go in, with the count of data rows handled so far; lets a window repaint
-    // and its animation move on.
+    // Told as the rows go in, with the count of data rows handled so far. It runs inside the
+    // unit of work: it must not run a window's event loop.
     std::function<void(int rowsDone)> rowDone;
 };
 

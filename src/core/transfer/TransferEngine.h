@@ -130,7 +130,6 @@ public:
     // request or resend goes out until release() (or stop()).
     void hold();
     void release();
-    bool isHeld() const { return m_held; }
     // The line reported an error: the step in flight ends and the run stops.
     void lineFailed(const QString &reason);
     // Ends the run without a word (its window is closing).
@@ -142,7 +141,6 @@ public:
     // How the run reads to the user: part of its plan.
     const RunLook &look() const { return m_look; }
     QString stationCode() const { return m_stationCode; }
-    bool withHostInfo() const { return m_withHostInfo; }
     const QList<TransferJob> &jobs() const { return m_jobs; }
     // The number of records the door station said it holds; -1 before it said.
     int recordTotal() const { return m_recordTotal; }
