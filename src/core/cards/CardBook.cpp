@@ -120,18 +120,6 @@ Result<CardRow> CardBook::remove(const QString &typedNumber)
     return card;
 }
 
-Result<CardRow> CardBook::toRegister(const QString &typedNumber, const QString &shownOwner,
-                                     const QString &shownLift) const
-{
-    const Result<QString> number = cardNumberOf(typedNumber);
-    if (!number)
-        return number.failure();
-    const auto stored = m_store.cardByNumber(*number);
-    if (!stored)
-        return stored.failure();
-    return stored->has_value() ? **stored : CardRow{*number, shownOwner, shownLift};
-}
-
 QString CardBook::ownerName(const QString &ownerId) const
 {
     return ::ownerName(m_store, ownerId);

@@ -64,11 +64,6 @@ public:
     // returns the card that went. Fails when no such card is stored.
     Result<CardRow> remove(const QString &typedNumber);
 
-    // The card a single registration sends for the number: the stored card as stored (its
-    // indoor phone and floors), else the card as shown.
-    Result<CardRow> toRegister(const QString &typedNumber, const QString &shownOwner,
-                               const QString &shownLift) const;
-
     // "Block A->0101", as the card manager names an indoor phone.
     QString ownerName(const QString &ownerId) const;
 

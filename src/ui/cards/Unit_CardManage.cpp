@@ -460,7 +460,7 @@ void Tfrm_Cardmanage::Edit_cardChange(const QString &text)
     Label_forms->setText(text.trimmed() == number
                              ? otherCardForms(*value)
                              : number + QStringLiteral(" \u00B7 ") + otherCardForms(*value));
-    const auto stored = m_store.cardByNumber(number);
+    const auto stored = m_book.find(number);
     if (!stored) {
         // Not knowing is not "not stored": Save will refuse the same way.
         showLabel4(QStringLiteral("cannot be read"), Red);
@@ -500,19 +500,27 @@ void Tfrm_Cardmanage::ListView1SelectItem()
     setFloorTicks(*ticks);
 }
 
-bool Tfrm_Cardmanage::saveEditedCard()
+std::optional<QString> Tfrm_Cardmanage::typedCard()
 {
-    statusPanel1->clear();
     if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
         m_line.prompt.message(this, EmptyFields);
-        return false;
+        return std::nullopt;
     }
-    // A number in any written form; one that no door station can hold is not kept either.
+    // A number in any written form; one that no door station can hold is refused.
     const Result<QString> typed = cardNumberOf(Edit_card->text());
     if (!typed) {
         m_line.prompt.message(this, typed.error());
-        return false;
+        return std::nullopt;
     }
+    return *typed;
+}
+
+bool Tfrm_Cardmanage::saveEditedCard()
+{
+    statusPanel1->clear();
+    const std::optional<QString> typed = typedCard();
+    if (!typed)
+        return false;
     const QString number = *typed;
     Edit_card->setText(number);
     const auto change =
@@ -579,17 +587,11 @@ void Tfrm_Cardmanage::tbtn_downClick()
 // first, so that the request and the directory describe the same card.
 void Tfrm_Cardmanage::registerEditedCard()
 {
-    if (Edit_ownername->text().isEmpty() || Edit_card->text().isEmpty()) {
-        m_line.prompt.message(this, EmptyFields);
+    const std::optional<QString> typed = typedCard();
+    if (!typed)
         return;
-    }
-    const Result<QString> typed = cardNumberOf(Edit_card->text());
-    if (!typed) {
-        m_line.prompt.message(this, typed.error());
-        return;
-    }
     const QString number = *typed;
-    const auto stored = m_store.cardByNumber(number);
+    const auto stored = m_book.find(number);
     if (!stored) {
         m_line.prompt.errorReport(this, stored.error());
         return;

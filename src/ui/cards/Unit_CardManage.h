@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class DirectoryStore;
 class QLabel;
 class QLineEdit;
@@ -101,6 +103,8 @@ private:
     void loadCardList(const QString &ownerId);
     void showLabel4(const QString &text, const QColor &color);
     // Save's work; true when the card was stored.
+    // The card field's number with the indoor phone chosen; nothing, said why, otherwise.
+    std::optional<QString> typedCard();
     bool saveEditedCard();
     void registerEditedCard();
     void transferCards();
